@@ -1,0 +1,50 @@
+# Front door for building, running and testing KESTA.
+#   make run           build the release preset and start KESTA
+#   make test          build with sanitizers and warnings as errors, run every test
+#   make bench         build the release preset and run the benchmarks
+#   make fuzz          build the fuzz targets with clang/libFuzzer, run each for FUZZ_SECONDS
+#   make screenshots   write PNG pictures of the windows into build/screenshots/
+#   make format-check  check the sources against .clang-format
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null || find src tests fuzz bench -name '*.cpp' -o -name '*.h')
+
+.PHONY: deps run test bench fuzz screenshots format format-check clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+run: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target KESTA
+	./build/release/src/app/KESTA
+
+test: deps
+	cmake --preset ci
+	cmake --build --preset ci -j $(JOBS)
+	ctest --preset ci -j $(JOBS)
+
+bench: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target kesta_bench
+	./build/release/bench/kesta_bench
+
+fuzz: deps
+	CC=clang CXX=clang++ cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	bash scripts/run-fuzzers.sh build/fuzz $(FUZZ_SECONDS)
+
+screenshots: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target kesta_screenshots
+	QT_QPA_PLATFORM=offscreen ./build/release/tests/ui/kesta_screenshots build/screenshots
+
+format:
+	clang-format -i $(SOURCES)
+
+format-check: deps
+	clang-format --dry-run --Werror $(SOURCES)
+
+clean:
+	rm -rf build

@@ -1,0 +1,116 @@
+// Wc3Info: one parsed Warcraft III replay (.w3g).
+//
+// Built in one go by its constructor and read through public fields. Texts are zero-terminated byte
+// strings that point into `data` (or, for a Battle.net tag restored from the lobby metadata, into the
+// player record), and stay valid as long as the object lives. The object refers into itself and
+// into `data`, so it can be neither copied nor moved: hold it by pointer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The 9-byte slot record as it stands in `data`. The action analysis writes the detected race bit of
+// a random player into `race`.
+struct SlotRecord {
+    uint8_t playerId;   // 0 = no player
+    uint8_t download;   // download percentage (not used)
+    uint8_t slotStatus; // 2 = in use
+    uint8_t computer;   // 0 human, 1 computer
+    uint8_t team;       // 0..11 (0..23 from 1.29 on); observers 12 (24 from 1.29 on)
+    uint8_t color;      // colour index
+    uint8_t race;       // 0x01 human, 0x02 orc, 0x04 night elf, 0x08 undead, 0x20 random, 0x40 fixed
+    uint8_t aiLevel;    // 0 easy, 1 normal, 2 insane
+    uint8_t handicap;   // percent
+};
+static_assert(sizeof(SlotRecord) == 9);
+
+struct ActionEntry {
+    uint32_t time;    // gameTime (ms) after the increment of the time slot that carried the action
+    uint8_t actionId; // the action id as the classic numbering names it
+};
+
+struct PlayerRecord {
+    uint8_t recordId = 0;       // 0 for the host's record, 0x16 for the others
+    uint8_t playerId = 0;       // 1..24; 0 = no record read for this id
+    const char* name = "";      // player name
+    int32_t leaveReason = 0;    // reason of this player's leave record; 0 until one is read
+    int32_t leaveResult = 0;    // result of this player's leave record; 0 until one is read
+    SlotRecord* slot = nullptr; // the slot that names this player
+    std::vector<ActionEntry> actions;
+    int32_t heroes[3] = {-1, -1, -1}; // hero indices in first-seen order; -1 = empty
+    int32_t heroCount = 0;
+    std::string fullName; // storage for a Battle.net tag cut in the player record (see name)
+};
+
+struct SlotEntry {
+    SlotRecord* record = nullptr;   // none for entries past the table's end
+    PlayerRecord* player = nullptr; // none when the slot's player id is 0
+    bool graphVisible = false;      // the actions window toggles it
+};
+
+struct ChatEntry {
+    uint32_t mode = 0;              // 0 all, 1 allies, 2 observers, 3 + k private to slot k
+    PlayerRecord* player = nullptr; // the sender
+    const char* text = "";
+};
+
+class Wc3Info {
+public:
+    // Player ids run from 1 to kMaxPlayers, and at most kMaxSlots slots are stored. Replays before
+    // 1.29 have a lobby of 12 (see lobbySize).
+    static constexpr int kMaxPlayers = 24;
+    static constexpr int kMaxSlots = 24;
+
+    // Reads the file at path. An empty path or "0" gives a refused object.
+    explicit Wc3Info(const std::string& path);
+    // Reads a replay held in memory (same behaviour as reading it from a file; fileTime stays 0).
+    Wc3Info(const uint8_t* bytes, size_t size);
+
+    Wc3Info(const Wc3Info&) = delete;
+    Wc3Info& operator=(const Wc3Info&) = delete;
+
+    uint32_t versionNumber = 0; // game version number (minor part; shown as "1.%d")
+    uint16_t buildNumber = 0;
+    uint32_t gameTime = 0;     // ms, sum of all time-slot increments
+    uint32_t replayLength = 0; // ms, from the header
+    uint32_t activeTime = 0;   // ms, sum of the increments while not paused
+    int32_t paused = 0;
+    PlayerRecord players[kMaxPlayers]; // players[id-1] belongs to player id `id`
+    SlotEntry slots[kMaxSlots];        // the slot table in file order
+    int32_t loserId = 0;
+    int32_t winnerId = 0;
+    const char* gameName = "";
+    const uint8_t* settings = nullptr; // S[0]: the byte after the private string's zero
+    char mapPath[128] = {};            // decoded map path and its zero, then the rest of the string
+    const uint8_t* gameType = nullptr; // T[0..3]
+    int32_t playerCount = 0;           // used slots whose team is below the lobby's observer team
+    int32_t firstTeamSize = 0;
+    std::vector<uint8_t> data; // the whole decompressed replay data, allocated once
+    uint32_t fileTime = 0;     // last write time, local, DOS packed
+    bool valid = false;
+    char identifier[5] = {}; // product id ("W3XP"), empty for a version-0 header
+    std::vector<ChatEntry> chat;
+
+    // Lobby facts that the later patches added: 12 before 1.29 (observers on team 12 and above),
+    // 24 from 1.29 on (observers and referees on team 24).
+    int lobbySize = 12;
+    int slotCount = 0; // slots stored in `slots`
+
+    // Whether every block the header counts was present and inflated to its full size.
+    bool complete = false;
+
+    // The decoded settings bytes D[0..3] (zero when not valid).
+    uint8_t decodedSettings[4] = {};
+
+    // The team number from which a slot is an observer (12, or 24 from 1.29 on).
+    int observerTeam() const { return lobbySize; }
+
+private:
+    void parse(const uint8_t* file, size_t size);
+};
+
+// The last-write time of the file at path in local time, DOS packed (date << 16 | time); 0 when the
+// file is missing, cannot be opened, or its time cannot be held in the DOS form.
+uint32_t ReadFileTime(const std::string& path);
