@@ -1,17 +1,9 @@
-// Wc3Info comes before any Qt header: Qt's keyword macro "slots" would otherwise hide its slot table.
-#include "Wc3Info.h"
-
-namespace {
-SlotEntry* slotTable(Wc3Info& info) {
-    return info.slots;
-}
-} // namespace
-
 #include "SettingsForm.h"
 
 #include "Naming.h"
 #include "SettingsStore.h"
 #include "TAZLocationStore.h"
+#include "Wc3Info.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -153,8 +145,8 @@ struct TFormSettings::ExampleReplay {
             p.actions.reserve(actionCounts[i]);
             for (int a = 0; a < actionCounts[i]; ++a)
                 p.actions.push_back({static_cast<uint32_t>(a) * 500u, 0x12});
-            slotTable(w)[i].record = &records[i];
-            slotTable(w)[i].player = &p;
+            w.slots[i].record = &records[i];
+            w.slots[i].player = &p;
         }
         w.slotCount = 2;
         w.lobbySize = 12;

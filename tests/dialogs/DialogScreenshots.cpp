@@ -1,11 +1,9 @@
 // Writes PNG pictures of the settings dialog's tabs into the folder given as the argument, with the
 // name preview computed for a real replay of the corpus (or the example game when there is none).
-// Wc3Info comes before any Qt header: Qt's keyword macro "slots" would otherwise hide its slot table.
-#include "Wc3Info.h"
-
 #include "DialogTestEnv.h"
 #include "SettingsForm.h"
 #include "SettingsStore.h"
+#include "Wc3Info.h"
 
 #include <QApplication>
 #include <QDir>

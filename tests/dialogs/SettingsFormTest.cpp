@@ -1,13 +1,10 @@
 // The settings dialog on real widgets: its first-run contents, the variable buttons and pages, the
 // login fields, OK and the ways of closing without it, and the name preview.
-// The replay headers come before any Qt header: Qt's keyword macro "slots" would otherwise hide
-// their slot tables.
+#include "SettingsForm.h"
+#include "DialogTestEnv.h"
+#include "SettingsStore.h"
 #include "Wc3Info.h"
 #include "fixtures/ReplayWriter.h"
-
-#include "DialogTestEnv.h"
-#include "SettingsForm.h"
-#include "SettingsStore.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -102,7 +99,7 @@ class SettingsFormTest : public QObject {
 public:
     explicit SettingsFormTest(const DialogTestEnv& env) : m_env(env) {}
 
-private slots:
+private Q_SLOTS:
     void firstRunContents();
     void controlsAndHints();
     void variableButtonsInsertAtCaret();
