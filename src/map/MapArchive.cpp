@@ -21,27 +21,43 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
                                               [](char x, char y) { return asciiLower(x) == asciiLower(y); });
 }
 
-bool isDirectory(const fs::path& p) {
+// The entries of `folder` that `name` may mean: the entry of exactly that name first when it exists,
+// then those that match it ignoring ASCII case, in the order the folder lists them.
+std::vector<fs::path> candidates(const fs::path& folder, const std::string& name) {
+    std::vector<fs::path> found;
     std::error_code ec;
-    return fs::is_directory(p, ec);
-}
-
-// The entry of `folder` named `name`: as written when it exists, else the first that matches
-// ignoring case (in the order the folder lists them). Empty when there is none.
-fs::path findEntry(const fs::path& folder, const std::string& name) {
-    std::error_code ec;
-    fs::path exact = folder / name;
+    const fs::path exact = folder / name;
     if (fs::exists(fs::symlink_status(exact, ec))) {
-        return exact;
+        found.push_back(exact);
     }
     fs::directory_iterator it(folder, ec);
     if (ec) {
-        return {};
+        return found;
     }
     for (const fs::directory_entry& entry : it) {
         const std::string entryName = entry.path().filename().string();
-        if (equalsIgnoringCase(entryName, name)) {
-            return entry.path();
+        if (entryName != name && equalsIgnoringCase(entryName, name)) {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
+}
+
+// Resolves components[i..] below folder; a folder that does not lead to the file is given up for the
+// next candidate (two folders may differ only in case).
+fs::path resolve(const fs::path& folder, const std::vector<std::string>& components, size_t i) {
+    const bool last = i + 1 == components.size();
+    for (const fs::path& candidate : candidates(folder, components[i])) {
+        std::error_code ec;
+        if (last) {
+            if (fs::is_regular_file(candidate, ec)) {
+                return candidate;
+            }
+        } else if (fs::is_directory(candidate, ec)) {
+            fs::path found = resolve(candidate, components, i + 1);
+            if (!found.empty()) {
+                return found;
+            }
         }
     }
     return {};
@@ -95,18 +111,11 @@ std::string resolveMapPath(const std::string& root, std::string_view mapPath) {
     if (components.empty()) {
         return {};
     }
-    fs::path current(root);
-    for (size_t i = 0; i < components.size(); ++i) {
-        if (!isDirectory(current)) {
-            return {};
-        }
-        current = findEntry(current, components[i]);
-        if (current.empty()) {
-            return {};
-        }
-    }
     std::error_code ec;
-    return fs::is_regular_file(current, ec) ? current.string() : std::string();
+    if (!fs::is_directory(root, ec)) {
+        return {};
+    }
+    return resolve(fs::path(root), components, 0).string();
 }
 
 std::string findMapArchive(const std::vector<std::string>& roots, std::string_view mapPath) {

@@ -22,8 +22,9 @@ constexpr size_t kPreviewBufferSize = 262144;
 std::vector<std::string> mapPathComponents(std::string_view mapPath);
 
 // The map archive that mapPath names below `root`: each component is taken in its own letter case
-// when that exists, else the first entry of the folder that matches it ignoring ASCII case (maps
-// were named on a file system that ignores case). Empty when there is no such regular file.
+// when that exists, else any entry of the folder that matches it ignoring ASCII case (maps were named
+// on a file system that ignores case); the exact name is tried first. Empty when there is no such
+// regular file.
 std::string resolveMapPath(const std::string& root, std::string_view mapPath);
 
 // The first of the roots (the install folder first, then the documents folders) under which
