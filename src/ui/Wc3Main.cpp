@@ -1,0 +1,737 @@
+#include "Wc3Main.h"
+
+#include "AboutForm.h"
+#include "ImageLists.h"
+#include "Naming.h"
+#include "ReplayQString.h"
+#include "ReplayText.h"
+#include "SettingsStore.h"
+#include "TAZLocationStore.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSortFilterProxyModel>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <curl/curl.h>
+
+namespace {
+
+// Replay texts are byte strings: valid UTF-8 shows as UTF-8, anything else byte by byte as Latin-1.
+QString replayText(const std::string& bytes) {
+    return ui::replayString(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// Role of the image index a PlayerView cell shows (colour square or race mark), for the views' users.
+constexpr int kImageIndexRole = Qt::UserRole + 1;
+
+// The folder tree shows its root folder as the one top item: the view is rooted at the root's parent,
+// and this filter keeps only the root among the parent's children.
+class RootOnlyProxy : public QSortFilterProxyModel {
+public:
+    RootOnlyProxy(QFileSystemModel* source, const QString& root, QObject* parent)
+        : QSortFilterProxyModel(parent), m_fs(source), m_root(root) {
+        QDir up(root);
+        m_parentPath = up.cdUp() ? up.absolutePath() : QString();
+        if (m_parentPath == m_root) {
+            m_parentPath.clear();
+        }
+        setSourceModel(source);
+    }
+    QString parentPath() const { return m_parentPath; }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& sourceParent) const override {
+        const QModelIndex parentIndex = m_parentPath.isEmpty() ? QModelIndex() : m_fs->index(m_parentPath);
+        if (sourceParent != parentIndex) {
+            return true;
+        }
+        return m_fs->filePath(m_fs->index(row, 0, sourceParent)) == m_root;
+    }
+
+private:
+    QFileSystemModel* m_fs;
+    QString m_root;
+    QString m_parentPath;
+};
+
+QTableWidget* makeReportList(QWidget* parent, const char* name, const QStringList& columns,
+                             const QList<int>& widths) {
+    auto* view = new QTableWidget(0, static_cast<int>(columns.size()), parent);
+    view->setObjectName(QString::fromLatin1(name));
+    view->setHorizontalHeaderLabels(columns);
+    for (int i = 0; i < widths.size(); ++i) {
+        view->setColumnWidth(i, widths[i]);
+    }
+    view->setShowGrid(true);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    view->setIconSize(QSize(16, 16));
+    view->setWordWrap(false);
+    return view;
+}
+
+QTableWidgetItem* textItem(const QString& text) {
+    return new QTableWidgetItem(text);
+}
+
+} // namespace
+
+TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("FormMain"));
+    setWindowTitle(QStringLiteral("KESTA By Marvek"));
+    setWindowIcon(ui::appIcon());
+    // Designed bounds; the placement store below overrides them.
+    setGeometry(313, 253, 800, 580);
+
+    m_images = ui::ImageList2();
+    buildToolBar();
+    buildViews();
+    buildMenus();
+    // RegSaver restores the placement of group "FormMain" now and saves it when the window goes.
+    auto* regSaver = new TAZLocationStore(this);
+    regSaver->setObjectName(QStringLiteral("RegSaver"));
+    regSaver->setCompanyName(QString::fromLatin1(settings::kCompanyName));
+    FormCreate();
+}
+
+TFormMain::~TFormMain() {
+    FormDestroy();
+}
+
+void TFormMain::buildToolBar() {
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setIconSize(QSize(24, 24));
+    ToolBar1->toggleViewAction()->setVisible(false);
+    addToolBar(Qt::TopToolBarArea, ToolBar1);
+
+    const QList<QPixmap> images = ui::ImageList1();
+    auto button = [&](const char* name, const QString& hint, int image) {
+        auto* b = new QToolButton(ToolBar1);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(hint);
+        b->setStatusTip(hint);
+        b->setIcon(QIcon(images.value(image)));
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        ToolBar1->addWidget(b);
+        return b;
+    };
+    ToolButton3 = button("ToolButton3", QStringLiteral("Rename all selected replays"), 0);
+    ToolBar1->addSeparator();
+    ToolButton6 = button("ToolButton6", QStringLiteral("Settings"), 2);
+    ToolBar1->addSeparator();
+    ToolButton12 = button("ToolButton12", QStringLiteral("Refresh directory tree"), 6);
+    ToolBar1->addSeparator();
+    ToolButton4 = button("ToolButton4", QStringLiteral("About"), 1);
+    // The wide gap sets the three buttons that work on the shown replay apart.
+    auto* gap = new QWidget(ToolBar1);
+    gap->setObjectName(QStringLiteral("ToolButton7"));
+    gap->setFixedWidth(128);
+    ToolBar1->addWidget(gap);
+    ToolButton5 = button("ToolButton5", QStringLiteral("Player Actions"), 3);
+    ToolButton5->setText(QStringLiteral("Actions"));
+    ToolBar1->addSeparator();
+    ToolButton9 = button("ToolButton9", QStringLiteral("In game chat"), 4);
+    ToolBar1->addSeparator();
+    ToolButton11 = button("ToolButton11", QStringLiteral("Player ladder lookup"), 5);
+
+    connect(ToolButton3, &QToolButton::clicked, this, &TFormMain::ToolButton1Click);
+    connect(ToolButton6, &QToolButton::clicked, this, &TFormMain::ToolButton6Click);
+    connect(ToolButton12, &QToolButton::clicked, this, &TFormMain::ToolButton12Click);
+    connect(ToolButton4, &QToolButton::clicked, this, &TFormMain::ToolButton3Click);
+    connect(ToolButton5, &QToolButton::clicked, this, &TFormMain::ToolButton5Click);
+    connect(ToolButton9, &QToolButton::clicked, this, &TFormMain::ToolButton9Click);
+    connect(ToolButton11, &QToolButton::clicked, this, &TFormMain::ToolButton11Click);
+}
+
+void TFormMain::buildViews() {
+    VirtualExplorerTreeview1 = new QTreeView;
+    VirtualExplorerTreeview1->setObjectName(QStringLiteral("VirtualExplorerTreeview1"));
+    VirtualExplorerTreeview1->setHeaderHidden(true);
+    VirtualExplorerTreeview1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    VirtualExplorerTreeview1->setUniformRowHeights(true);
+
+    VirtualExplorerListview1 = new QTreeView;
+    VirtualExplorerListview1->setObjectName(QStringLiteral("VirtualExplorerListview1"));
+    VirtualExplorerListview1->setRootIsDecorated(false);
+    VirtualExplorerListview1->setItemsExpandable(false);
+    VirtualExplorerListview1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    VirtualExplorerListview1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    VirtualExplorerListview1->setUniformRowHeights(true);
+    VirtualExplorerListview1->setSortingEnabled(true);
+    VirtualExplorerListview1->sortByColumn(0, Qt::AscendingOrder);
+    VirtualExplorerListview1->setAllColumnsShowFocus(true);
+
+    auto* left = new QSplitter(Qt::Vertical);
+    left->setObjectName(QStringLiteral("Splitter1"));
+    left->addWidget(VirtualExplorerTreeview1);
+    left->addWidget(VirtualExplorerListview1);
+    left->setSizes({192, 300});
+    left->setStretchFactor(1, 1);
+
+    Panel1 = new QFrame;
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedSize(258, 258);
+    Panel1->setAutoFillBackground(true);
+    QPalette black = Panel1->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    Panel1->setPalette(black);
+    Image2 = new QLabel(Panel1);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setFixedSize(256, 256);
+    Image2->setScaledContents(true);
+    Image2->setAlignment(Qt::AlignCenter);
+    auto* panelLayout = new QHBoxLayout(Panel1);
+    panelLayout->setContentsMargins(1, 1, 1, 1);
+    panelLayout->addWidget(Image2, 0, Qt::AlignCenter);
+
+    MainView =
+        makeReportList(nullptr, "MainView", {QStringLiteral("Key"), QStringLiteral("Value")}, {100, 150});
+
+    auto* top = new QWidget;
+    top->setObjectName(QStringLiteral("Panel2"));
+    auto* topLayout = new QHBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->setSpacing(2);
+    topLayout->addWidget(Panel1, 0, Qt::AlignTop);
+    topLayout->addWidget(MainView, 1);
+    top->setMinimumHeight(260);
+
+    PlayerView =
+        makeReportList(nullptr, "PlayerView",
+                       {QString(), QStringLiteral("Name"), QStringLiteral("Race"), QStringLiteral("Team"),
+                        QStringLiteral("HCap"), QStringLiteral("Type"), QStringLiteral("Result")},
+                       {25, 200, 60, 45, 45, 65, 60});
+    PlayerView->setToolTip(
+        QStringLiteral("Double click or right click name for ladder info. Space bar for hero usage."));
+    PlayerView->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    auto* right = new QSplitter(Qt::Vertical);
+    right->setObjectName(QStringLiteral("Splitter3"));
+    right->addWidget(top);
+    right->addWidget(PlayerView);
+    right->setSizes({260, 200});
+    right->setStretchFactor(1, 1);
+    right->setCollapsible(0, false);
+
+    auto* columns = new QSplitter(Qt::Horizontal, this);
+    columns->setObjectName(QStringLiteral("Splitter2"));
+    columns->addWidget(left);
+    columns->addWidget(right);
+    columns->setSizes({255, 545});
+    columns->setStretchFactor(1, 1);
+    setCentralWidget(columns);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    m_statusPanel = new QLabel(StatusBar1);
+    m_statusPanel->setObjectName(QStringLiteral("StatusBar1Panel0"));
+    StatusBar1->addWidget(m_statusPanel, 1);
+    setStatusBar(StatusBar1);
+
+    // Focus follows the mouse over the four views; the mouse moves arrive at their viewports.
+    for (QAbstractScrollArea* view : std::initializer_list<QAbstractScrollArea*>{
+             VirtualExplorerTreeview1, VirtualExplorerListview1, MainView, PlayerView}) {
+        view->viewport()->setMouseTracking(true);
+        view->viewport()->installEventFilter(this);
+    }
+    VirtualExplorerListview1->installEventFilter(this);
+    PlayerView->installEventFilter(this);
+
+    connect(VirtualExplorerListview1, &QTreeView::doubleClicked, this,
+            &TFormMain::VirtualExplorerListview1DblClick);
+    connect(PlayerView, &QTableWidget::cellDoubleClicked, this, &TFormMain::PlayerViewDblClick);
+    connect(PlayerView, &QTableWidget::itemSelectionChanged, this, &TFormMain::PlayerViewSelectItem);
+    connect(PlayerView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopupMenu2->popup(PlayerView->viewport()->mapToGlobal(pos)); });
+}
+
+void TFormMain::buildMenus() {
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Open1 = PopupMenu1->addAction(QStringLiteral("&Open"));
+    Open1->setObjectName(QStringLiteral("Open1"));
+    Exit1 = PopupMenu1->addAction(QStringLiteral("E&xit"));
+    Exit1->setObjectName(QStringLiteral("Exit1"));
+    connect(Open1, &QAction::triggered, this, &TFormMain::Open1Click);
+    connect(Exit1, &QAction::triggered, this, &TFormMain::Exit1Click);
+
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    QAction** items[] = {&Lordaeron, &Azeroth, &Northrend, &Kalimdor};
+    const QStringList& names = settings::gatewayNames();
+    for (int i = 0; i < 4 && i < names.size(); ++i) {
+        *items[i] = PopupMenu2->addAction(QLatin1Char('&') + names[i]);
+        (*items[i])->setObjectName(names[i]);
+    }
+    PopupMenu2->setDefaultAction(Lordaeron);
+    connect(PopupMenu2, &QMenu::triggered, this, &TFormMain::LordaeronClick);
+}
+
+void TFormMain::FormCreate() {
+    LoadSettings();
+    // The system's message font: the application's default font here.
+    setFont(QApplication::font());
+    rootTree();
+    // Replay folder watcher: open the change notification on the replay folder here (src/autosave).
+
+    TrayIcon = new QSystemTrayIcon(ui::appIcon(), this);
+    TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
+    TrayIcon->setToolTip(QStringLiteral("KESTA By Marvek"));
+    connect(TrayIcon, &QSystemTrayIcon::activated, this, &TFormMain::YNCallBack);
+    if (trayAvailable()) {
+        TrayIcon->show();
+    }
+    // Minimise and restore: changeEvent sends a minimised window to the tray; MyRestore brings it back.
+
+    // The network library (mail forwarding).
+    m_curlStarted = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    if (!m_curlStarted) {
+        QMessageBox::critical(this, QApplication::applicationName(),
+                              QStringLiteral("Couldn't initialize WinSock!"), QMessageBox::Ok);
+    }
+    // Replay folder watcher: start the watcher thread on the replay folder here (src/autosave).
+}
+
+void TFormMain::FormDestroy() {
+    if (m_destroyed) {
+        return;
+    }
+    m_destroyed = true;
+    // Replay folder watcher: close the change notification and stop the watcher thread here.
+    currentReplay.reset();
+    if (TrayIcon) {
+        TrayIcon->hide();
+    }
+    SaveGateway();
+    if (m_curlStarted) {
+        curl_global_cleanup();
+        m_curlStarted = false;
+    }
+}
+
+void TFormMain::showAtStart(bool minimised) {
+    if (!minimised) {
+        show();
+    } else if (!trayAvailable()) {
+        showMinimized();
+    }
+    // Minimised with a tray: the window stays hidden and only the tray icon shows.
+}
+
+bool TFormMain::trayAvailable() const {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TFormMain::LoadSettings() {
+    QString gw;
+    settings::LoadSettings(settings, gw);
+    setGateway(gw);
+    m_replayFolder = settings::replayFolder(settings);
+}
+
+void TFormMain::SaveSettings() {
+    settings::SaveSettings(settings, gateway());
+}
+
+void TFormMain::SaveGateway() {
+    settings::SaveGateway(gateway());
+}
+
+QString TFormMain::gateway() const {
+    const QAction* item = PopupMenu2 ? PopupMenu2->defaultAction() : nullptr;
+    return item ? item->objectName() : QString();
+}
+
+void TFormMain::setGateway(const QString& name) {
+    if (name.isEmpty() || name == QLatin1String("0")) {
+        return;
+    }
+    for (QAction* item : PopupMenu2->actions()) {
+        if (item->objectName() == name) {
+            PopupMenu2->setDefaultAction(item);
+            return;
+        }
+    }
+}
+
+void TFormMain::setReplayFolder(const QString& folder) {
+    if (folder == m_replayFolder) {
+        return;
+    }
+    m_replayFolder = folder;
+    rootTree();
+}
+
+void TFormMain::rootTree() {
+    m_treeRoot = QDir::homePath();
+    if (!m_replayFolder.isEmpty() && QFileInfo(m_replayFolder).isDir()) {
+        m_treeRoot = QFileInfo(m_replayFolder).absoluteFilePath();
+    }
+    m_listFolder = m_treeRoot;
+    buildModels();
+}
+
+void TFormMain::buildModels() {
+    QFileSystemModel* oldDirs = m_dirModel;
+    QSortFilterProxyModel* oldProxy = m_dirProxy;
+    QFileSystemModel* oldFiles = m_fileModel;
+
+    m_dirModel = new QFileSystemModel(this);
+    m_dirModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    auto* proxy = new RootOnlyProxy(m_dirModel, m_treeRoot, this);
+    m_dirProxy = proxy;
+    m_dirModel->setRootPath(proxy->parentPath().isEmpty() ? m_treeRoot : proxy->parentPath());
+    QItemSelectionModel* oldTreeSelection = VirtualExplorerTreeview1->selectionModel();
+    VirtualExplorerTreeview1->setModel(m_dirProxy);
+    delete oldTreeSelection;
+    for (int c = 1; c < m_dirModel->columnCount(); ++c) {
+        VirtualExplorerTreeview1->hideColumn(c);
+    }
+    const QModelIndex parentIndex =
+        proxy->parentPath().isEmpty() ? QModelIndex() : m_dirModel->index(proxy->parentPath());
+    VirtualExplorerTreeview1->setRootIndex(m_dirProxy->mapFromSource(parentIndex));
+
+    m_fileModel = new QFileSystemModel(this);
+    m_fileModel->setFilter(QDir::Files | QDir::Hidden | QDir::System);
+    QItemSelectionModel* oldListSelection = VirtualExplorerListview1->selectionModel();
+    VirtualExplorerListview1->setModel(m_fileModel);
+    delete oldListSelection;
+    VirtualExplorerListview1->header()->resizeSection(0, 160);
+    connect(VirtualExplorerListview1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TFormMain::VirtualExplorerListview1Change);
+    connect(VirtualExplorerTreeview1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { treeCurrentChanged(current); });
+
+    delete oldProxy;
+    delete oldDirs;
+    delete oldFiles;
+
+    // Open the tree at the folder the list showed (the root at first).
+    QString folder = m_listFolder;
+    if (!QFileInfo(folder).isDir() ||
+        !(folder == m_treeRoot ||
+          folder.startsWith(m_treeRoot.endsWith(QLatin1Char('/')) ? m_treeRoot
+                                                                  : m_treeRoot + QLatin1Char('/')))) {
+        folder = m_treeRoot;
+    }
+    const QModelIndex rootItem = m_dirProxy->mapFromSource(m_dirModel->index(m_treeRoot));
+    VirtualExplorerTreeview1->expand(rootItem);
+    const QModelIndex current = m_dirProxy->mapFromSource(m_dirModel->index(folder));
+    VirtualExplorerTreeview1->setCurrentIndex(current.isValid() ? current : rootItem);
+    showFolder(folder);
+}
+
+void TFormMain::treeCurrentChanged(const QModelIndex& current) {
+    if (!current.isValid()) {
+        return;
+    }
+    const QString path = m_dirModel->filePath(m_dirProxy->mapToSource(current));
+    if (!path.isEmpty()) {
+        showFolder(path);
+    }
+}
+
+void TFormMain::showFolder(const QString& folder) {
+    m_listFolder = folder;
+    VirtualExplorerListview1->clearSelection();
+    m_fileModel->setRootPath(folder);
+    VirtualExplorerListview1->setRootIndex(m_fileModel->index(folder));
+}
+
+QStringList TFormMain::GetSelectedPaths() const {
+    QModelIndexList rows = VirtualExplorerListview1->selectionModel()->selectedRows(0);
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QStringList paths;
+    for (const QModelIndex& index : rows) {
+        if (index.parent() == VirtualExplorerListview1->rootIndex()) {
+            paths << m_fileModel->filePath(index);
+        }
+    }
+    return paths;
+}
+
+const SlotEntry* TFormMain::playerRowEntry(int row) const {
+    const QTableWidgetItem* item = PlayerView->item(row, 0);
+    return item ? reinterpret_cast<const SlotEntry*>(item->data(Qt::UserRole).value<quintptr>()) : nullptr;
+}
+
+const SlotEntry* TFormMain::selectedSlotEntry() const {
+    const QList<QTableWidgetItem*> items = PlayerView->selectedItems();
+    return items.isEmpty() ? nullptr : playerRowEntry(items.first()->row());
+}
+
+QString TFormMain::statusText() const {
+    return m_statusPanel->text();
+}
+
+void TFormMain::setStatusText(const QString& text) {
+    m_statusPanel->setText(text);
+}
+
+QString TFormMain::Rename(const QString& path) {
+    // Without a replay folder there is nowhere to file to; a relative target would land in the
+    // working folder.
+    if (m_replayFolder.isEmpty()) {
+        return QStringLiteral("0");
+    }
+    return naming::Rename(path, settings, m_replayFolder);
+}
+
+void TFormMain::ToolButton1Click() {
+    const QStringList paths = GetSelectedPaths();
+    if (paths.isEmpty()) {
+        return;
+    }
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Rename"),
+                         QStringLiteral("Rename %1 selected replay(s) ?").arg(paths.size()),
+                         QMessageBox::Ok | QMessageBox::Cancel, this);
+    question.setObjectName(QStringLiteral("RenameQuestion"));
+    // The details name each file's new place, from a dry run of the same filing.
+    QStringList details;
+    QStringList taken;
+    for (const QString& path : paths) {
+        const QString target = m_replayFolder.isEmpty()
+                                   ? QStringLiteral("0")
+                                   : naming::Rename(path, settings, m_replayFolder, true, &taken);
+        details << QFileInfo(path).fileName() + QStringLiteral(" -> ") +
+                       (target == QLatin1String("0") ? QStringLiteral("(not filed, stays where it is)")
+                                                     : target);
+    }
+    question.setDetailedText(details.join(QLatin1Char('\n')));
+    if (question.exec() != QMessageBox::Ok) {
+        return;
+    }
+    RenameBusy = true;
+    int count = 0;
+    for (const QString& path : paths) {
+        if (Rename(path) != QLatin1String("0")) {
+            ++count;
+        }
+    }
+    VirtualExplorerTreeview1->viewport()->update();
+    setStatusText(QString::asprintf(" %d replays renamed.", count));
+    RenameBusy = false;
+}
+
+void TFormMain::ToolButton6Click() {
+    // Settings dialog: create it owned by this window, show it modally, then destroy it (src/ui).
+}
+
+void TFormMain::ToolButton12Click() {
+    // A fresh pair of models re-reads the tree and the list from the file system.
+    buildModels();
+}
+
+void TFormMain::ToolButton3Click() {
+    TFormAbout about(this);
+    about.exec();
+}
+
+void TFormMain::ToolButton5Click() {
+    if (!currentReplay) {
+        return;
+    }
+    // Actions window: create it for *currentReplay, show it modally, then destroy it.
+}
+
+void TFormMain::ToolButton9Click() {
+    if (!currentReplay) {
+        return;
+    }
+    // Chat window: create it for *currentReplay, show it modally, then destroy it.
+}
+
+void TFormMain::ToolButton11Click() {
+    // Ladder dialog: show FormPlayerLadderSearch without making it modal, unless it is visible.
+}
+
+void TFormMain::VirtualExplorerListview1Change() {
+    const QStringList paths = GetSelectedPaths();
+    if (paths.isEmpty()) {
+        return;
+    }
+    const QString path = paths.first();
+    if (!QFileInfo::exists(path) || path == currentReplayPath) {
+        return;
+    }
+    currentReplay.reset();
+    currentReplayPath = path;
+    currentReplay = std::make_unique<Wc3Info>(QFile::encodeName(path).toStdString());
+    showSummary(*currentReplay);
+}
+
+void TFormMain::VirtualExplorerListview1DblClick() {
+    // Game launch: start the game with the first selected replay (double click, Space or Enter).
+}
+
+void TFormMain::VirtualExplorerListview1KeyPress(int key) {
+    if (key == 13 || key == 32) {
+        VirtualExplorerListview1DblClick();
+    }
+}
+
+void TFormMain::PlayerViewDblClick() {
+    // Ladder lookup: showPlayer(gateway()) for the selected row's player.
+}
+
+void TFormMain::PlayerViewKeyPress(int key) {
+    // Enter: as a double click; Space: hero usage window (showHeros); Escape: close the hero window.
+    Q_UNUSED(key);
+}
+
+void TFormMain::PlayerViewSelectItem() {
+    // Hero usage window: when it is visible, showHeros() so that it follows the selection.
+}
+
+void TFormMain::LordaeronClick(QAction* item) {
+    // Ladder lookup: showPlayer(item->objectName()), then make item the gateway menu's default.
+    Q_UNUSED(item);
+}
+
+void TFormMain::showSummary(const Wc3Info& info) {
+    MainView->setRowCount(0);
+    PlayerView->setRowCount(0);
+    if (!info.valid || info.data.empty()) {
+        return;
+    }
+    // Map preview: showMapPreview(info) from src/ui/MapPreview.h fills Image2 here.
+    Image2->setToolTip(replayText(replay::mapName(info)));
+    for (const replay::InfoRow& row : replay::mainViewRows(info)) {
+        addInfoRow(replayText(row.key), replayText(row.value));
+    }
+    for (const replay::PlayerRow& row : replay::playerViewRows(info)) {
+        addPlayerRow(row);
+    }
+}
+
+void TFormMain::addInfoRow(const QString& key, const QString& value) {
+    const int row = MainView->rowCount();
+    MainView->insertRow(row);
+    MainView->setItem(row, 0, textItem(key));
+    MainView->setItem(row, 1, textItem(value));
+}
+
+void TFormMain::addPlayerRow(const replay::PlayerRow& row) {
+    const int r = PlayerView->rowCount();
+    PlayerView->insertRow(r);
+    auto* mark = textItem(QString());
+    mark->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(row.entry)));
+    mark->setData(kImageIndexRole, row.colorImage);
+    if (row.colorImage >= 0 && row.colorImage < m_images.size()) {
+        mark->setIcon(QIcon(m_images[row.colorImage]));
+    }
+    PlayerView->setItem(r, 0, mark);
+    auto* name = textItem(replayText(row.name));
+    name->setData(kImageIndexRole, row.raceImage);
+    if (row.raceImage >= 0 && row.raceImage < m_images.size()) {
+        name->setIcon(QIcon(m_images[row.raceImage]));
+    }
+    PlayerView->setItem(r, 1, name);
+    PlayerView->setItem(r, 2, textItem(replayText(row.race)));
+    PlayerView->setItem(r, 3, textItem(replayText(row.team)));
+    PlayerView->setItem(r, 4, textItem(replayText(row.hcap)));
+    PlayerView->setItem(r, 5, textItem(replayText(row.type)));
+    PlayerView->setItem(r, 6, textItem(replayText(row.result)));
+}
+
+void TFormMain::MyMinimize() {
+    hide();
+}
+
+void TFormMain::MyRestore() {
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TFormMain::YNCallBack(QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::DoubleClick) {
+        MyRestore();
+    } else if (reason == QSystemTrayIcon::Context) {
+        PopupMenu1->popup(QCursor::pos());
+    }
+}
+
+void TFormMain::Open1Click() {
+    MyRestore();
+}
+
+void TFormMain::Exit1Click() {
+    close();
+    // A window that sits in the tray is hidden; closing it alone would not end the program.
+    QCoreApplication::quit();
+}
+
+void TFormMain::ControlMouseMove(QWidget* sender) {
+    if (sender && focusWidget() != sender) {
+        sender->setFocus(Qt::MouseFocusReason);
+    }
+}
+
+void TFormMain::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) &&
+        trayAvailable() && TrayIcon && TrayIcon->isVisible()) {
+        // Hide once the minimise has run its course.
+        QTimer::singleShot(0, this, &TFormMain::MyMinimize);
+    }
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseMove) {
+        for (QAbstractScrollArea* view : std::initializer_list<QAbstractScrollArea*>{
+                 VirtualExplorerTreeview1, VirtualExplorerListview1, MainView, PlayerView}) {
+            if (watched == view->viewport()) {
+                ControlMouseMove(view);
+                break;
+            }
+        }
+    } else if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        int code = 0;
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            code = 13;
+        } else if (key == Qt::Key_Space) {
+            code = 32;
+        } else if (key == Qt::Key_Escape) {
+            code = 27;
+        }
+        if (code != 0 && watched == VirtualExplorerListview1) {
+            VirtualExplorerListview1KeyPress(code);
+        } else if (code != 0 && watched == PlayerView) {
+            PlayerViewKeyPress(code);
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,156 @@
+// The main window: the folder tree and file list of replays, the summary of the selected replay,
+// the toolbar commands, and the tray icon.
+#pragma once
+
+#include "Settings.h"
+#include "SummaryRows.h"
+#include "Wc3Info.h"
+
+#include <QMainWindow>
+#include <QModelIndex>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QSystemTrayIcon>
+#include <memory>
+
+class QAction;
+class QFileSystemModel;
+class QFrame;
+class QLabel;
+class QMenu;
+class QSortFilterProxyModel;
+class QSplitter;
+class QStatusBar;
+class QTableWidget;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+
+class TFormMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFormMain(QWidget* parent = nullptr);
+    ~TFormMain() override;
+
+    // Shows the window at start-up. With minimised (any command-line argument) only the tray icon is
+    // shown; where the desktop has no tray, the window is shown minimised instead.
+    void showAtStart(bool minimised);
+
+    // Files one replay below the replay folder; the path relative to it, or "0" (see naming::Rename).
+    QString Rename(const QString& path);
+    // Reading and writing the settings store (the settings dialog calls SaveSettings after its OK).
+    void LoadSettings();
+    void SaveSettings();
+    void SaveGateway();
+
+    // The replay folder in use (filed replays go below it); empty when it is unknown. The settings
+    // dialog may change it at run time: setReplayFolder re-roots the folder tree too.
+    QString replayFolder() const { return m_replayFolder; }
+    void setReplayFolder(const QString& folder);
+    // The folder the tree is rooted at: the replay folder when it exists, else the home folder.
+    QString treeRoot() const { return m_treeRoot; }
+
+    // The current gateway: the name of the gateway menu's default item.
+    QString gateway() const;
+    void setGateway(const QString& name);
+
+    // Full paths of the file list's selected files, in list order.
+    QStringList GetSelectedPaths() const;
+    // The slot entry a PlayerView row stands for (null for a row out of range).
+    const SlotEntry* playerRowEntry(int row) const;
+    // The slot entry of the selected PlayerView row, or null.
+    const SlotEntry* selectedSlotEntry() const;
+    // The text of the status bar's panel.
+    QString statusText() const;
+    void setStatusText(const QString& text);
+
+    bool trayAvailable() const;
+
+    // Program-wide state that the other windows and the auto-save read.
+    Settings settings;
+    std::unique_ptr<Wc3Info> currentReplay;
+    QString currentReplayPath;
+    bool RenameBusy = false;
+
+    // Controls, each also named by its objectName.
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* ToolButton3 = nullptr;  // rename
+    QToolButton* ToolButton6 = nullptr;  // settings
+    QToolButton* ToolButton12 = nullptr; // refresh
+    QToolButton* ToolButton4 = nullptr;  // About
+    QToolButton* ToolButton5 = nullptr;  // actions
+    QToolButton* ToolButton9 = nullptr;  // chat
+    QToolButton* ToolButton11 = nullptr; // ladder
+    QTreeView* VirtualExplorerTreeview1 = nullptr;
+    QTreeView* VirtualExplorerListview1 = nullptr;
+    QFrame* Panel1 = nullptr; // the black frame around the map picture
+    QLabel* Image2 = nullptr;
+    QTableWidget* MainView = nullptr;
+    QTableWidget* PlayerView = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QMenu* PopupMenu1 = nullptr; // tray menu
+    QAction* Open1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QMenu* PopupMenu2 = nullptr; // gateway menu
+    QAction* Lordaeron = nullptr;
+    QAction* Azeroth = nullptr;
+    QAction* Northrend = nullptr;
+    QAction* Kalimdor = nullptr;
+    QSystemTrayIcon* TrayIcon = nullptr;
+
+public Q_SLOTS:
+    void FormCreate();
+    void FormDestroy();
+    void MyMinimize();
+    void MyRestore();
+    void YNCallBack(QSystemTrayIcon::ActivationReason reason);
+    void Open1Click();
+    void Exit1Click();
+    void ControlMouseMove(QWidget* sender);
+
+    void ToolButton1Click();  // rename the selected replays
+    void ToolButton6Click();  // settings dialog
+    void ToolButton12Click(); // refresh the tree and the list
+    void ToolButton3Click();  // About box
+    void ToolButton5Click();  // actions window
+    void ToolButton9Click();  // chat window
+    void ToolButton11Click(); // ladder dialog
+
+    void VirtualExplorerListview1Change();
+    void VirtualExplorerListview1DblClick();
+    void VirtualExplorerListview1KeyPress(int key);
+    void PlayerViewDblClick();
+    void PlayerViewKeyPress(int key);
+    void PlayerViewSelectItem();
+    void LordaeronClick(QAction* item);
+
+public:
+    void showSummary(const Wc3Info& info);
+    void addInfoRow(const QString& key, const QString& value);
+    void addPlayerRow(const replay::PlayerRow& row);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildToolBar();
+    void buildViews();
+    void buildMenus();
+    void buildModels();
+    void rootTree();
+    void showFolder(const QString& folder);
+    void treeCurrentChanged(const QModelIndex& current);
+
+    QString m_replayFolder;
+    QString m_treeRoot;
+    QString m_listFolder;
+    QList<QPixmap> m_images; // ImageList2
+    QFileSystemModel* m_dirModel = nullptr;
+    QSortFilterProxyModel* m_dirProxy = nullptr;
+    QFileSystemModel* m_fileModel = nullptr;
+    QLabel* m_statusPanel = nullptr;
+    bool m_curlStarted = false;
+    bool m_destroyed = false;
+};

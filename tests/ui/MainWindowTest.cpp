@@ -1,0 +1,556 @@
+// The main window on real widgets and real files: layout, start-up, the summary views, the rename
+// command, the tray fallback, the gateway menu and the About box.
+#include "AboutForm.h"
+#include "ImageLists.h"
+#include "ReplayText.h"
+#include "SettingsStore.h"
+#include "UiTestEnv.h"
+#include "Wc3Main.h"
+#include "fixtures/ReplayWriter.h"
+
+#include <QDirIterator>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace {
+
+QByteArray fixtureReplay(const std::string& gameName = "Fixture Game") {
+    fixtures::ReplaySpec spec = fixtures::oneVersusOne();
+    spec.gameName = gameName;
+    const fixtures::Bytes bytes = fixtures::buildReplay(spec);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+// The first JSON object kesta-cli prints for `info --json path`.
+QJsonObject cliInfo(const QString& path) {
+    QProcess cli;
+    cli.start(QStringLiteral(KESTA_CLI_PATH), {QStringLiteral("info"), QStringLiteral("--json"), path});
+    if (!cli.waitForFinished(60000)) {
+        return {};
+    }
+    const QByteArray line = cli.readAllStandardOutput().split('\n').value(0);
+    return QJsonDocument::fromJson(line).object();
+}
+
+QStringList filesBelow(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        files << QDir(folder).relativeFilePath(it.next());
+    }
+    files.sort();
+    return files;
+}
+
+QString cell(QTableWidget* view, int row, int column) {
+    const QTableWidgetItem* item = view->item(row, column);
+    return item ? item->text() : QStringLiteral("<none>");
+}
+
+int imageIndex(QTableWidget* view, int row, int column) {
+    const QTableWidgetItem* item = view->item(row, column);
+    return item ? item->data(Qt::UserRole + 1).toInt() : -2;
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void layoutNamesAndSizes();
+    void treeRootedAtReplayFolder();
+    void treeRootedAtHomeWithoutInstall();
+    void selectionFillsViewsAsCliDoes_data();
+    void selectionFillsViewsAsCliDoes();
+    void nonReplayEmptiesViewsAndKeepsPicture();
+    void sameFileIsNotReadAgain();
+    void renameFilesSelectedReplays();
+    void renameCancelChangesNothing();
+    void renameWithNothingSelectedAsksNothing();
+    void renameWithoutReplayFolderFilesNothing();
+    void startWithArgumentStaysOutOfSight();
+    void gatewayMenuShowsStoredDefault_data();
+    void gatewayMenuShowsStoredDefault();
+    void focusFollowsTheMouse();
+    void refreshKeepsFolderAndSeesNewFiles();
+    void aboutBox();
+    void imageList2();
+};
+
+void MainWindowTest::layoutNamesAndSizes() {
+    uitest::Env env;
+    QVERIFY(env.ok());
+    TFormMain w;
+    QCOMPARE(w.windowTitle(), QStringLiteral("KESTA By Marvek"));
+    QCOMPARE(w.objectName(), QStringLiteral("FormMain"));
+    QCOMPARE(w.geometry(), QRect(313, 253, 800, 580));
+
+    // The seven toolbar buttons in order, with their hints, and the wide gap before "Actions".
+    QStringList names;
+    QStringList hints;
+    int gapBeforeActions = 0;
+    for (QAction* action : w.ToolBar1->actions()) {
+        QWidget* widget = w.ToolBar1->widgetForAction(action);
+        if (auto* button = qobject_cast<QToolButton*>(widget)) {
+            names << button->objectName();
+            hints << button->toolTip();
+        } else if (widget && !action->isSeparator() && names.size() == 4) {
+            gapBeforeActions = widget->width();
+        }
+    }
+    QCOMPARE(names, QStringList({"ToolButton3", "ToolButton6", "ToolButton12", "ToolButton4", "ToolButton5",
+                                 "ToolButton9", "ToolButton11"}));
+    QCOMPARE(hints, QStringList({"Rename all selected replays", "Settings", "Refresh directory tree", "About",
+                                 "Player Actions", "In game chat", "Player ladder lookup"}));
+    QCOMPARE(gapBeforeActions, 128);
+    QCOMPARE(w.ToolButton5->text(), QStringLiteral("Actions"));
+
+    // Every control is found by its name.
+    for (const char* name : {"ToolBar1", "VirtualExplorerTreeview1", "VirtualExplorerListview1", "Image2",
+                             "MainView", "PlayerView", "StatusBar1", "PopupMenu1", "PopupMenu2", "Panel1"}) {
+        QVERIFY2(w.findChild<QObject*>(QString::fromLatin1(name)), name);
+    }
+    QCOMPARE(w.Panel1->size(), QSize(258, 258));
+    QCOMPARE(w.Image2->size(), QSize(256, 256));
+    QVERIFY(w.Image2->hasScaledContents());
+
+    struct Column {
+        QTableWidget* view;
+        int index;
+        const char* title;
+        int width;
+    };
+    const Column columns[] = {
+        {w.MainView, 0, "Key", 100},    {w.MainView, 1, "Value", 150}, {w.PlayerView, 0, "", 25},
+        {w.PlayerView, 1, "Name", 200}, {w.PlayerView, 2, "Race", 60}, {w.PlayerView, 3, "Team", -1},
+        {w.PlayerView, 4, "HCap", 45},  {w.PlayerView, 5, "Type", 65}, {w.PlayerView, 6, "Result", -1}};
+    QCOMPARE(w.MainView->columnCount(), 2);
+    QCOMPARE(w.PlayerView->columnCount(), 7);
+    for (const Column& c : columns) {
+        QCOMPARE(c.view->horizontalHeaderItem(c.index)->text(), QString::fromLatin1(c.title));
+        if (c.width >= 0) {
+            QCOMPARE(c.view->columnWidth(c.index), c.width);
+        }
+    }
+    for (QTableWidget* view : {w.MainView, w.PlayerView}) {
+        QVERIFY(view->showGrid());
+        QCOMPARE(view->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
+    }
+    QCOMPARE(w.PlayerView->toolTip(),
+             QStringLiteral("Double click or right click name for ladder info. Space bar for hero usage."));
+    QCOMPARE(w.VirtualExplorerListview1->selectionMode(), QAbstractItemView::ExtendedSelection);
+
+    QStringList tray;
+    for (QAction* a : w.PopupMenu1->actions()) {
+        tray << a->text();
+    }
+    QCOMPARE(tray, QStringList({"&Open", "E&xit"}));
+    QStringList gatewayTexts;
+    QStringList gatewayNames;
+    for (QAction* a : w.PopupMenu2->actions()) {
+        gatewayTexts << a->text();
+        gatewayNames << a->objectName();
+    }
+    QCOMPARE(gatewayTexts, QStringList({"&Lordaeron", "&Azeroth", "&Northrend", "&Kalimdor"}));
+    QCOMPARE(gatewayNames, QStringList({"Lordaeron", "Azeroth", "Northrend", "Kalimdor"}));
+    QCOMPARE(w.TrayIcon->toolTip(), QStringLiteral("KESTA By Marvek"));
+}
+
+void MainWindowTest::treeRootedAtReplayFolder() {
+    uitest::Env env;
+    QVERIFY(env.ok());
+    QVERIFY(!env.addFile(QStringLiteral("a.w3g"), fixtureReplay()).isEmpty());
+    QVERIFY(!env.addFile(QStringLiteral(".hidden.w3g"), fixtureReplay()).isEmpty());
+    QVERIFY(QDir(env.replayFolder()).mkdir(QStringLiteral("sub")));
+    TFormMain w;
+    QCOMPARE(w.replayFolder(), env.replayFolder());
+    QCOMPARE(w.treeRoot(), env.replayFolder());
+
+    // The tree's one top item is the replay folder; below it its folders; the list shows its files,
+    // hidden ones included, and no folders.
+    QTreeView* tree = w.VirtualExplorerTreeview1;
+    QTRY_COMPARE(tree->model()->rowCount(tree->rootIndex()), 1);
+    const QModelIndex top = tree->model()->index(0, 0, tree->rootIndex());
+    QCOMPARE(top.data(QFileSystemModel::FilePathRole).toString(), env.replayFolder());
+    QTRY_COMPARE(tree->model()->rowCount(top), 1);
+    QCOMPARE(tree->model()->index(0, 0, top).data().toString(), QStringLiteral("sub"));
+    QVERIFY(uitest::waitForFiles(w, 2));
+}
+
+void MainWindowTest::treeRootedAtHomeWithoutInstall() {
+    uitest::Env env(false);
+    QVERIFY(env.ok());
+    TFormMain w;
+    QVERIFY(w.replayFolder().isEmpty());
+    QCOMPARE(w.treeRoot(), QDir(env.home()).absolutePath());
+}
+
+void MainWindowTest::selectionFillsViewsAsCliDoes_data() {
+    QTest::addColumn<QString>("corpusName"); // empty: the synthetic 1v1
+    QTest::newRow("fixture 1v1") << QString();
+    QTest::newRow("1.18 ladder") << QStringLiteral("deerchao__1.18-ladder.w3g");
+    QTest::newRow("1.21 ffa") << QStringLiteral("deerchao__1.21-ffa.w3g");
+    QTest::newRow("1.29 observers") << QStringLiteral("w3gjs__observers.w3g");
+    QTest::newRow("1.32 reforged") << QStringLiteral("w3gjs__reforged2.w3g");
+}
+
+void MainWindowTest::selectionFillsViewsAsCliDoes() {
+    QFETCH(QString, corpusName);
+    uitest::Env env;
+    QVERIFY(env.ok());
+    const QString path = corpusName.isEmpty() ? env.addFile(QStringLiteral("fixture.w3g"), fixtureReplay())
+                                              : env.addCorpusReplay(corpusName);
+    QVERIFY(!path.isEmpty());
+    TFormMain w;
+    QVERIFY(uitest::waitForFiles(w, 1));
+    QVERIFY(uitest::selectFiles(w, {path}));
+    QCOMPARE(w.currentReplayPath, path);
+    QVERIFY(w.currentReplay && w.currentReplay->valid);
+
+    const QJsonObject json = cliInfo(path);
+    QVERIFY2(json.value(QStringLiteral("valid")).toBool(), "kesta-cli info --json read the replay");
+    const QJsonArray mainView = json.value(QStringLiteral("mainView")).toArray();
+    QVERIFY(!mainView.isEmpty());
+    QCOMPARE(w.MainView->rowCount(), mainView.size());
+    for (int r = 0; r < mainView.size(); ++r) {
+        const QJsonArray pair = mainView[r].toArray();
+        QCOMPARE(cell(w.MainView, r, 0), pair[0].toString());
+        QCOMPARE(cell(w.MainView, r, 1), pair[1].toString());
+    }
+    const QJsonArray playerView = json.value(QStringLiteral("playerView")).toArray();
+    QVERIFY(!playerView.isEmpty());
+    QCOMPARE(w.PlayerView->rowCount(), playerView.size());
+    const char* keys[] = {nullptr, "name", "race", "team", "hcap", "type", "result"};
+    for (int r = 0; r < playerView.size(); ++r) {
+        const QJsonObject row = playerView[r].toObject();
+        QCOMPARE(cell(w.PlayerView, r, 0), QString());
+        for (int c = 1; c < 7; ++c) {
+            QCOMPARE(cell(w.PlayerView, r, c), row.value(QString::fromLatin1(keys[c])).toString());
+        }
+        QCOMPARE(imageIndex(w.PlayerView, r, 0), row.value(QStringLiteral("colorImage")).toInt());
+        const QJsonValue raceImage = row.value(QStringLiteral("raceImage"));
+        QCOMPARE(imageIndex(w.PlayerView, r, 1), raceImage.isNull() ? -1 : raceImage.toInt());
+        // Each row carries its slot entry of the current replay.
+        const SlotEntry* entry = w.playerRowEntry(r);
+        QVERIFY(entry >= w.currentReplay->slots && entry < w.currentReplay->slots + Wc3Info::kMaxSlots);
+        QVERIFY(entry->record && entry->record->slotStatus == 2);
+    }
+    QCOMPARE(w.Image2->toolTip(), json.value(QStringLiteral("mapName")).toString());
+    w.PlayerView->selectRow(0);
+    QCOMPARE(w.selectedSlotEntry(), w.playerRowEntry(0));
+}
+
+void MainWindowTest::nonReplayEmptiesViewsAndKeepsPicture() {
+    uitest::Env env;
+    QVERIFY(env.ok());
+    const QString replayPath = env.addFile(QStringLiteral("a.w3g"), fixtureReplay());
+    const QString textPath = env.addFile(QStringLiteral("notes.txt"), "not a replay\n");
+    TFormMain w;
+    QVERIFY(uitest::waitForFiles(w, 2));
+    QVERIFY(uitest::selectFiles(w, {replayPath}));
+    QVERIFY(w.MainView->rowCount() > 0);
+    QVERIFY(w.PlayerView->rowCount() > 0);
+    QPixmap picture(8, 8);
+    picture.fill(Qt::red);
+    w.Image2->setPixmap(picture);
+
+    QVERIFY(uitest::selectFiles(w, {textPath}));
+    QCOMPARE(w.currentReplayPath, textPath);
+    QVERIFY(w.currentReplay && !w.currentReplay->valid);
+    QCOMPARE(w.MainView->rowCount(), 0);
+    QCOMPARE(w.PlayerView->rowCount(), 0);
+    QVERIFY(!w.Image2->pixmap().isNull());
+    QCOMPARE(w.Image2->pixmap().toImage().pixelColor(4, 4), QColor(Qt::red));
+}
+
+void MainWindowTest::sameFileIsNotReadAgain() {
+    uitest::Env env;
+    QVERIFY(env.ok());
+    const QString a = env.addFile(QStringLiteral("a.w3g"), fixtureReplay("Game A"));
+    const QString b = env.addFile(QStringLiteral("b.w3g"), fixtureReplay("Game B"));
+    TFormMain w;
+    QVERIFY(uitest::waitForFiles(w, 2));
+    QVERIFY(uitest::selectFiles(w, {a}));
+    const int rows = w.MainView->rowCount();
+    // A row that a re-read would clear.
+    w.addInfoRow(QStringLiteral("marker "), QStringLiteral("kept"));
+
+    w.VirtualExplorerListview1->clearSelection(); // clearing changes nothing
+    QCOMPARE(w.MainView->rowCount(), rows + 1);
+    QCOMPARE(w.currentReplayPath, a);
+    QVERIFY(uitest::selectFiles(w, {a}));
+    QCOMPARE(w.MainView->rowCount(), rows + 1);
+
+    // With several selected, the first in list order is shown.
+    QVERIFY(uitest::selectFiles(w, {b, a}));
+    QCOMPARE(w.currentReplayPath, a);
+    QVERIFY(uitest::selectFiles(w, {b}));
+    QCOMPARE(w.currentReplayPath, b);
+    QCOMPARE(w.MainView->rowCount(), rows);
+    QCOMPARE(w.MainView->findItems(QStringLiteral("Game B"), Qt::MatchExactly).size(), 1);
+}
+
+void MainWindowTest::renameFilesSelectedReplays() {
+    uitest::Env env;
+    QVERIFY(env.ok());
+    const QString other = env.root() + QStringLiteral("/elsewhere");
+    QVERIFY(QDir().mkpath(other));
+    const QString a = env.addFile(QStringLiteral("a.w3g"), fixtureReplay("Game A"));
+    const QString b = env.addCorpusReplay(QStringLiteral("deerchao__1.18-ladder.w3g"));
+    const QString text = env.addFile(QStringLiteral("notes.txt"), "not a replay\n");
+    QVERIFY(!a.isEmpty() && !b.isEmpty() && !text.isEmpty());
+    TFormMain w;
+    QVERIFY(uitest::waitForFiles(w, 3));
+    w.setStatusText(QStringLiteral("before"));
+    QVERIFY(uitest::selectFiles(w, {a, b, text}));
+
+    QString question;
+    QString details;
+    QString title;
+    uitest::ModalAnswerer answer([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        title = box->windowTitle();
+        question = box->text();
+        details = box->detailedText();
+        box->button(QMessageBox::Ok)->click();
+    });
+    w.ToolButton1Click();
+    QVERIFY(answer.answered());
+    QCOMPARE(title, QStringLiteral("Rename"));
+    QCOMPARE(question, QStringLiteral("Rename 3 selected replay(s) ?"));
+    QCOMPARE(w.statusText(), QStringLiteral(" 2 replays renamed."));
+    QVERIFY(!w.RenameBusy);
+
+    // Both replays left for folders below the replay folder; the text file stayed.
+    QVERIFY(!QFile::exists(a));
+    QVERIFY(!QFile::exists(b));
+    QVERIFY(QFile::exists(text));
+    QStringList filed;
+    for (const QString& f : filesBelow(env.replayFolder())) {
+        if (f.contains(QLatin1Char('/'))) {
+            filed << f;
+        }
+    }
+    QCOMPARE(filed.size(), 2);
+    // The question's details named the very places the files went to, in list order.
+    const QStringList lines = details.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines[0].startsWith(QStringLiteral("a.w3g -> ")));
+    QVERIFY(lines[2].startsWith(QStringLiteral("notes.txt -> ")));
+    QVERIFY(lines[2].contains(QStringLiteral("not filed")));
+    for (const QString& f : filed) {
+        QVERIFY2(lines[0].endsWith(QStringLiteral(" -> ") + f) ||
+                     lines[1].endsWith(QStringLiteral(" -> ") + f),
+                 qPrintable(details));
+    }
+}
+
+void MainWindowTest::renameCancelChangesNothing() {
+    uitest::Env env;
+    QVERIFY(env.ok());
+    const QString a = env.addFile(QStringLiteral("a.w3g"), fixtureReplay());
+    TFormMain w;
+    QVERIFY(uitest::waitForFiles(w, 1));
+    w.setStatusText(QStringLiteral("before"));
+    QVERIFY(uitest::selectFiles(w, {a}));
+    QString question;
+    uitest::ModalAnswerer answer([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        question = box->text();
+        box->button(QMessageBox::Cancel)->click();
+    });
+    w.ToolButton1Click();
+    QVERIFY(answer.answered());
+    QCOMPARE(question, QStringLiteral("Rename 1 selected replay(s) ?"));
+    QCOMPARE(w.statusText(), QStringLiteral("before"));
+    QCOMPARE(filesBelow(env.replayFolder()), QStringList({"a.w3g"}));
+}
+
+void MainWindowTest::renameWithNothingSelectedAsksNothing() {
+    uitest::Env env;
+    QVERIFY(env.ok());
+    env.addFile(QStringLiteral("a.w3g"), fixtureReplay());
+    TFormMain w;
+    QVERIFY(uitest::waitForFiles(w, 1));
+    w.setStatusText(QStringLiteral("before"));
+    uitest::ModalAnswerer answer([](QWidget* modal) { modal->close(); });
+    w.ToolButton1Click();
+    QTest::qWait(100);
+    QVERIFY(!answer.answered());
+    QCOMPARE(w.statusText(), QStringLiteral("before"));
+    QCOMPARE(filesBelow(env.replayFolder()), QStringList({"a.w3g"}));
+}
+
+void MainWindowTest::renameWithoutReplayFolderFilesNothing() {
+    uitest::Env env(false);
+    QVERIFY(env.ok());
+    const QString path = env.addFile(QStringLiteral("a.w3g"), fixtureReplay(), env.home());
+    TFormMain w;
+    const QString before = QDir::currentPath();
+    QCOMPARE(w.Rename(path), QStringLiteral("0"));
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(QDir::currentPath(), before);
+}
+
+void MainWindowTest::startWithArgumentStaysOutOfSight() {
+    uitest::Env env;
+    QVERIFY(env.ok());
+    TFormMain w;
+    w.showAtStart(true);
+    QCoreApplication::processEvents();
+    if (w.trayAvailable()) {
+        QVERIFY(!w.isVisible());
+        QVERIFY(w.TrayIcon->isVisible());
+    } else {
+        // No tray: the window stays reachable as an ordinary minimised window.
+        QVERIFY(w.isVisible());
+        QVERIFY(w.isMinimized());
+    }
+    w.Open1Click();
+    QTRY_VERIFY(w.isVisible() && !w.isMinimized());
+
+    TFormMain plain;
+    plain.showAtStart(false);
+    QVERIFY(plain.isVisible());
+    QVERIFY(!plain.isMinimized());
+}
+
+void MainWindowTest::gatewayMenuShowsStoredDefault_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("Northrend") << QStringLiteral("Northrend") << QStringLiteral("Northrend");
+    QTest::newRow("Kalimdor") << QStringLiteral("Kalimdor") << QStringLiteral("Kalimdor");
+    QTest::newRow("other case") << QStringLiteral("azeroth") << QStringLiteral("Lordaeron");
+    QTest::newRow("zero") << QStringLiteral("0") << QStringLiteral("Lordaeron");
+    QTest::newRow("nothing stored") << QString() << QStringLiteral("Lordaeron");
+}
+
+void MainWindowTest::gatewayMenuShowsStoredDefault() {
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    uitest::Env env;
+    QVERIFY(env.ok());
+    if (!stored.isNull()) {
+        settings::SaveGateway(stored);
+    }
+    {
+        TFormMain w;
+        QVERIFY(w.PopupMenu2->defaultAction());
+        QCOMPARE(w.PopupMenu2->defaultAction()->objectName(), shown);
+        QCOMPARE(w.gateway(), shown);
+        w.setGateway(QStringLiteral("Azeroth"));
+        QCOMPARE(w.PopupMenu2->defaultAction(), w.Azeroth);
+    }
+    // The gateway is saved when the window goes.
+    Settings s;
+    QString gateway;
+    settings::LoadSettings(s, gateway);
+    QCOMPARE(gateway, QStringLiteral("Azeroth"));
+}
+
+void MainWindowTest::focusFollowsTheMouse() {
+    uitest::Env env;
+    QVERIFY(env.ok());
+    TFormMain w;
+    w.showAtStart(false);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.PlayerView->setFocus();
+    QCOMPARE(w.focusWidget(), w.PlayerView);
+    for (QAbstractScrollArea* view : std::initializer_list<QAbstractScrollArea*>{
+             w.VirtualExplorerListview1, w.MainView, w.VirtualExplorerTreeview1, w.PlayerView}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), view->viewport()->mapToGlobal(QPointF(5, 5)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &move);
+        QCOMPARE(w.focusWidget(), view);
+    }
+}
+
+void MainWindowTest::refreshKeepsFolderAndSeesNewFiles() {
+    uitest::Env env;
+    QVERIFY(env.ok());
+    env.addFile(QStringLiteral("a.w3g"), fixtureReplay());
+    TFormMain w;
+    QVERIFY(uitest::waitForFiles(w, 1));
+    env.addFile(QStringLiteral("b.w3g"), fixtureReplay());
+    w.ToolButton12Click();
+    QVERIFY(uitest::waitForFiles(w, 2));
+    QTreeView* tree = w.VirtualExplorerTreeview1;
+    QCOMPARE(tree->currentIndex().data(QFileSystemModel::FilePathRole).toString(), env.replayFolder());
+    // The new models still drive the summary views.
+    QVERIFY(uitest::selectFiles(w, {env.replayFolder() + QStringLiteral("/b.w3g")}));
+    QVERIFY(w.MainView->rowCount() > 0);
+}
+
+void MainWindowTest::aboutBox() {
+    TFormAbout about;
+    QCOMPARE(about.windowTitle(), QStringLiteral("About KESTA"));
+    QCOMPARE(about.size(), QSize(248, 203));
+    QCOMPARE(about.minimumSize(), about.maximumSize());
+    QCOMPARE(about.ProductName->text(), QStringLiteral("KESTA"));
+    QVERIFY(about.ProductName->font().bold());
+    QVERIFY(about.ProductName->font().pointSizeF() > about.Author->font().pointSizeF());
+    QCOMPARE(about.ByLabel->text(), QStringLiteral("By"));
+    QCOMPARE(about.Author->text(), QStringLiteral("Marvek"));
+    QCOMPARE(about.Version->text(), QStringLiteral("version 5.96"));
+    QVERIFY(about.Credits->text().contains(QStringLiteral("StormLib")));
+
+    // The toolbar's About button shows it modally; OK closes it.
+    uitest::Env env;
+    QVERIFY(env.ok());
+    TFormMain w;
+    QString shownTitle;
+    uitest::ModalAnswerer answer([&](QWidget* modal) {
+        shownTitle = modal->windowTitle();
+        auto* box = qobject_cast<TFormAbout*>(modal);
+        QVERIFY(box);
+        box->OKButton->click();
+    });
+    w.ToolButton4->click();
+    QVERIFY(answer.answered());
+    QCOMPARE(shownTitle, QStringLiteral("About KESTA"));
+}
+
+void MainWindowTest::imageList2() {
+    const QList<QPixmap> images = ui::ImageList2();
+    QCOMPARE(images.size(), replay::kImageCount);
+    for (const QPixmap& pm : images) {
+        QCOMPARE(pm.size(), QSize(16, 16));
+    }
+    // The colour squares show the colour table, for both lobby sizes.
+    for (int lobby : {12, 24}) {
+        for (int color = 0; color < lobby + (lobby == 12 ? 1 : 0); ++color) {
+            const int index = replay::colorImageIndex(color, lobby);
+            QVERIFY(index >= 0 && index < images.size());
+            const replay::Rgb rgb = replay::colorValue(color, lobby);
+            QCOMPARE(images[index].toImage().pixelColor(8, 8), QColor(rgb.r, rgb.g, rgb.b));
+        }
+    }
+    // Five different race marks.
+    for (int i = replay::kRaceImageFirst; i < replay::kRaceImageFirst + 5; ++i) {
+        for (int j = i + 1; j < replay::kRaceImageFirst + 5; ++j) {
+            QVERIFY(images[i].toImage() != images[j].toImage());
+        }
+    }
+    QCOMPARE(ui::ImageList1().size(), ui::kToolbarImageCount);
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

@@ -1,0 +1,88 @@
+// Writes PNG pictures of the main window showing a real replay, and of the About box, into the
+// folder given as the argument, for review. Runs in a private world like the window tests, so the
+// user's own settings are neither read nor written.
+#include "AboutForm.h"
+#include "UiTestEnv.h"
+#include "Wc3Main.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTableWidget>
+#include <QTextStream>
+#include <QTreeView>
+#include <cstdio>
+
+namespace {
+
+void settle(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+bool save(QWidget& widget, const QString& path) {
+    const bool ok = widget.grab().save(path, "PNG");
+    std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: kesta_screenshots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("KESTA"));
+    QApplication::setOrganizationName(QStringLiteral("Marvek"));
+    const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    if (!QDir().mkpath(out)) {
+        std::fprintf(stderr, "cannot create %s\n", argv[1]);
+        return 1;
+    }
+
+    uitest::Env env;
+    const QStringList names = {
+        QStringLiteral("deerchao__1.18-ladder.w3g"), QStringLiteral("deerchao__1.21-ffa.w3g"),
+        QStringLiteral("w3gjs__observers.w3g"), QStringLiteral("w3gjs__reforged2.w3g")};
+    QStringList paths;
+    for (const QString& name : names) {
+        paths << env.addCorpusReplay(name);
+    }
+    if (!env.ok() || paths.contains(QString())) {
+        std::fprintf(stderr, "cannot set up the replay folder from the corpus at %s\n",
+                     qPrintable(uitest::corpusDir()));
+        return 1;
+    }
+
+    int failures = 0;
+    {
+        TFormMain w;
+        w.showAtStart(false);
+        if (!uitest::waitForFiles(w, static_cast<int>(paths.size()))) {
+            std::fprintf(stderr, "the file list did not show the replays\n");
+            return 1;
+        }
+        struct Shot {
+            int replay;
+            const char* file;
+        };
+        for (const Shot& shot : {Shot{0, "main-window.png"}, Shot{2, "main-window-observers.png"}}) {
+            uitest::selectFiles(w, {paths[shot.replay]});
+            w.PlayerView->selectRow(0);
+            settle(300);
+            failures += save(w, out + QLatin1Char('/') + QLatin1String(shot.file)) ? 0 : 1;
+        }
+    }
+    {
+        TFormAbout about;
+        about.show();
+        settle(200);
+        failures += save(about, out + QStringLiteral("/about.png")) ? 0 : 1;
+    }
+    return failures == 0 ? 0 : 1;
+}
