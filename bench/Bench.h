@@ -22,4 +22,5 @@ double bestSeconds(const std::function<void()>& fn, int repeats = 3);
 #define KESTA_BENCH_CONCAT2(a, b) a##b
 #define KESTA_BENCH_CONCAT(a, b) KESTA_BENCH_CONCAT2(a, b)
 #define KESTA_BENCH(name, fn)                                                                                \
-    static const bool KESTA_BENCH_CONCAT(kestaBenchRegistered_, __LINE__) = bench::registerBenchmark({name, fn})
+    static const bool KESTA_BENCH_CONCAT(kestaBenchRegistered_, __LINE__) =                                  \
+        bench::registerBenchmark({name, fn})

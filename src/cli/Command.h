@@ -30,4 +30,5 @@ int usageError(const char* command, const QString& message);
 #define KESTA_CLI_CONCAT2(a, b) a##b
 #define KESTA_CLI_CONCAT(a, b) KESTA_CLI_CONCAT2(a, b)
 #define KESTA_CLI_COMMAND(name, summary, fn)                                                                 \
-    static const bool KESTA_CLI_CONCAT(kestaCliRegistered_, __LINE__) = cli::registerCommand({name, summary, fn})
+    static const bool KESTA_CLI_CONCAT(kestaCliRegistered_, __LINE__) =                                      \
+        cli::registerCommand({name, summary, fn})

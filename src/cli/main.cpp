@@ -18,7 +18,9 @@ bool registerCommand(const Command& command) {
     return true;
 }
 
-const std::vector<Command>& commands() { return registry(); }
+const std::vector<Command>& commands() {
+    return registry();
+}
 
 int usageError(const char* command, const QString& message) {
     std::fprintf(stderr, "kesta-cli %s: %s\n", command, message.toLocal8Bit().constData());

@@ -101,6 +101,10 @@ public:
     // Whether every block the header counts was present and inflated to its full size.
     bool complete = false;
 
+    // Command blocks whose actions did not end exactly at the block's length (an action the reader
+    // does not know, or operands running past the block).
+    int32_t irregularBlocks = 0;
+
     // The decoded settings bytes D[0..3] (zero when not valid).
     uint8_t decodedSettings[4] = {};
 
@@ -109,6 +113,7 @@ public:
 
 private:
     void parse(const uint8_t* file, size_t size);
+    void refuse();
 };
 
 // The last-write time of the file at path in local time, DOS packed (date << 16 | time); 0 when the

@@ -1,0 +1,446 @@
+// The replay reader on synthetic replays built by the fixture writer: container, start data, record
+// stream and action analysis.
+#include "Wc3Info.h"
+#include "fixtures/ReplayWriter.h"
+
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+using fixtures::Actions;
+using fixtures::Bytes;
+using fixtures::ReplaySpec;
+
+namespace {
+
+std::unique_ptr<Wc3Info> parse(const Bytes& bytes) {
+    return std::make_unique<Wc3Info>(bytes.data(), bytes.size());
+}
+std::unique_ptr<Wc3Info> parse(const ReplaySpec& spec) {
+    return parse(fixtures::buildReplay(spec));
+}
+
+} // namespace
+
+TEST(Container, AcceptsBuild6018AndRefuses6017) {
+    struct Case {
+        uint16_t build;
+        bool valid;
+    };
+    for (const Case c : {Case{6017, false}, Case{6018, true}, Case{6059, true}, Case{6117, true}}) {
+        ReplaySpec spec = fixtures::oneVersusOne();
+        spec.build = c.build;
+        EXPECT_EQ(parse(spec)->valid, c.valid) << c.build;
+    }
+}
+
+TEST(Container, HeaderVersionsAndIdentifier) {
+    ReplaySpec v1 = fixtures::oneVersusOne();
+    v1.product = "ABCD";
+    auto a = parse(v1);
+    EXPECT_STREQ(a->identifier, "ABCD");
+    EXPECT_EQ(a->versionNumber, 26u);
+    EXPECT_EQ(a->replayLength, 600000u);
+
+    ReplaySpec v0 = fixtures::oneVersusOne();
+    v0.headerVersion = 0;
+    v0.version = 7;
+    auto b = parse(v0);
+    ASSERT_TRUE(b->valid);
+    EXPECT_STREQ(b->identifier, "");
+    EXPECT_EQ(b->versionNumber, 7u); // (0 << 16) | 7
+
+    ReplaySpec v2 = fixtures::oneVersusOne();
+    v2.headerVersion = 2;
+    EXPECT_FALSE(parse(v2)->valid);
+}
+
+TEST(Container, SignatureMustHoldWarcraftIII) {
+    struct Case {
+        std::string signature;
+        bool valid;
+    };
+    const Case cases[] = {{std::string("Warcraft III recorded game\x1A", 27), true},
+                          {"A Warcraft III file", true},
+                          {std::string("\0Warcraft III", 13), false}, // empty signature text
+                          {"Warcraft 3 recorded game", false}};
+    for (const Case& c : cases) {
+        ReplaySpec spec = fixtures::oneVersusOne();
+        spec.signature = c.signature;
+        EXPECT_EQ(parse(spec)->valid, c.valid) << c.signature;
+    }
+}
+
+TEST(Container, BlocksOfDifferentSizesAreLaidBackToBack) {
+    ReplaySpec spec = fixtures::oneVersusOne();
+    spec.records.chat(1, 0, "hello").timeSlot(100, {{1, Actions().rightClick()}});
+    const Bytes data = fixtures::buildData(spec);
+    for (size_t blockSize : {size_t{7}, size_t{64}, size_t{100}, size_t{8192}}) {
+        spec.blockSize = blockSize;
+        spec.padLastBlock = false;
+        auto info = parse(fixtures::buildReplayFromData(spec, data));
+        ASSERT_TRUE(info->valid) << blockSize;
+        EXPECT_EQ(info->data, data) << blockSize;
+        ASSERT_EQ(info->chat.size(), 1u);
+        EXPECT_STREQ(info->chat[0].text, "hello");
+    }
+}
+
+TEST(Container, WideBlockHeadersAndStreamEndsAreRead) {
+    for (bool wide : {false, true}) {
+        for (bool streamEnd : {false, true}) {
+            ReplaySpec spec = fixtures::oneVersusOne();
+            spec.wideBlockHeaders = wide;
+            spec.streamEnd = streamEnd;
+            spec.records.timeSlot(100, {{1, Actions().rightClick()}});
+            auto info = parse(spec);
+            ASSERT_TRUE(info->valid);
+            EXPECT_TRUE(info->complete);
+            EXPECT_EQ(info->players[0].actions.size(), 1u) << wide << streamEnd;
+        }
+    }
+}
+
+TEST(Container, NetEaseWrapperIsFoundAndTrailingDataIgnored) {
+    ReplaySpec spec = fixtures::oneVersusOne();
+    spec.records.chat(2, 0, "wrapped");
+    const Bytes replay = fixtures::buildReplay(spec);
+    Bytes wrapped(0x80, 0);
+    std::copy_n("GRBN", 4, wrapped.begin());
+    wrapped[0x04] = 2;
+    wrapped[0x08] = 11;
+    wrapped[0x0C] = 0x10; // 16 bytes of metadata follow the 128-byte header
+    wrapped.insert(wrapped.end(), 16, 0x55);
+    wrapped.insert(wrapped.end(), replay.begin(), replay.end());
+    wrapped.insert(wrapped.end(), {0x00, 0x78, 0x9C, 0x01, 0x02}); // a trailer after the replay
+    auto info = parse(wrapped);
+    ASSERT_TRUE(info->valid);
+    ASSERT_EQ(info->chat.size(), 1u);
+    EXPECT_STREQ(info->chat[0].text, "wrapped");
+
+    Bytes noReplay(0x200, 0);
+    std::copy_n("GRBN", 4, noReplay.begin());
+    EXPECT_FALSE(parse(noReplay)->valid);
+}
+
+TEST(StartSection, PlayersGameNameMapPathAndCounts) {
+    ReplaySpec spec = fixtures::oneVersusOne();
+    spec.gameName = "My Game";
+    spec.mapPath = "Maps\\X\\(4)Name.w3x";
+    auto info = parse(spec);
+    ASSERT_TRUE(info->valid);
+    EXPECT_STREQ(info->gameName, "My Game");
+    EXPECT_STREQ(info->mapPath, "Maps\\X\\(4)Name.w3x");
+    EXPECT_STREQ(info->players[0].name, "Bob");
+    EXPECT_EQ(info->players[0].recordId, 0);
+    EXPECT_STREQ(info->players[1].name, "Alice");
+    EXPECT_EQ(info->players[1].recordId, 0x16);
+    EXPECT_EQ(info->playerCount, 2);
+    EXPECT_EQ(info->firstTeamSize, 1);
+    EXPECT_EQ(info->slots[0].player, &info->players[0]);
+    EXPECT_EQ(info->players[1].slot, info->slots[1].record);
+    EXPECT_EQ(info->gameType[0], 0x09);
+}
+
+TEST(StartSection, ExtraDataIsAsLongAsItsSizeByte) {
+    for (size_t extra : {size_t{0}, size_t{1}, size_t{2}, size_t{8}}) {
+        ReplaySpec spec = fixtures::oneVersusOne();
+        spec.host.extra = Bytes(extra, 0x33);
+        spec.others[0].extra = Bytes(extra, 0x44);
+        auto info = parse(spec);
+        ASSERT_TRUE(info->valid) << extra;
+        EXPECT_STREQ(info->gameName, "Fixture Game") << extra;
+        EXPECT_STREQ(info->players[1].name, "Alice") << extra;
+        EXPECT_EQ(info->playerCount, 2) << extra;
+    }
+}
+
+TEST(StartSection, CountsAcrossTeamsObserversAndComputers) {
+    using S = fixtures::SlotSpec;
+    struct Case {
+        std::vector<S> slots;
+        int playerCount, firstTeamSize;
+    };
+    const Case cases[] = {
+        {{{1, 2, 0, 0}, {2, 2, 0, 1}, {3, 2, 0, 12}, {4, 2, 0, 12}}, 2, 1}, // two observers
+        {{{1, 2, 0, 0}, {2, 2, 0, 0}, {3, 2, 0, 1}, {4, 2, 0, 1}}, 4, 2},   // 2v2
+        {{{1, 2, 0, 0}, {0, 2, 1, 1}}, 2, 1},                               // a computer
+        {{{1, 2, 0, 0}, {2, 0, 0, 1}, {0, 1, 0, 1}}, 1, 1},                 // empty and closed slots
+    };
+    for (const Case& c : cases) {
+        ReplaySpec spec = fixtures::oneVersusOne();
+        spec.others = {{2, "Alice", {0}}, {3, "Carol", {0}}, {4, "Dave", {0}}};
+        spec.slots = c.slots;
+        auto info = parse(spec);
+        ASSERT_TRUE(info->valid);
+        EXPECT_EQ(info->playerCount, c.playerCount);
+        EXPECT_EQ(info->firstTeamSize, c.firstTeamSize);
+    }
+}
+
+TEST(StartSection, LobbyOf24FromBuild6060) {
+    ReplaySpec spec = fixtures::oneVersusOne();
+    spec.build = 6060;
+    spec.version = 29;
+    spec.others = {{2, "Alice", {0}}, {20, "Tom", {0}}};
+    spec.slots = {{1, 2, 0, 0, 0}, {2, 2, 0, 13, 13}, {20, 2, 0, 24, 24}};
+    for (int i = 3; i < 24; ++i) {
+        spec.slots.push_back({0, 0, 0, 0, static_cast<uint8_t>(i)});
+    }
+    spec.records.leave(12, 20, 9).chat(20, 2, "obs");
+    auto info = parse(spec);
+    ASSERT_TRUE(info->valid);
+    EXPECT_EQ(info->lobbySize, 24);
+    EXPECT_EQ(info->slotCount, 24);
+    EXPECT_EQ(info->playerCount, 2); // team 13 counts, team 24 is an observer
+    EXPECT_STREQ(info->players[19].name, "Tom");
+    EXPECT_EQ(info->players[19].slot, info->slots[2].record);
+    ASSERT_EQ(info->chat.size(), 1u);
+    EXPECT_EQ(info->players[19].leaveReason, 12);
+
+    // Before 1.29 only 12 slots are stored and ids above 12 are not players.
+    spec.build = 6059;
+    auto classic = parse(spec);
+    ASSERT_TRUE(classic->valid);
+    EXPECT_EQ(classic->slotCount, 12);
+    EXPECT_TRUE(classic->chat.empty());
+}
+
+TEST(StartSection, SettingsBitsAreDecodedWithTheirMasks) {
+    ReplaySpec spec = fixtures::oneVersusOne();
+    spec.decodedSettings[0] = 0x03;
+    spec.decodedSettings[1] = 0x3F;
+    spec.decodedSettings[2] = 0x01;
+    spec.decodedSettings[3] = 0x46;
+    auto info = parse(spec);
+    ASSERT_TRUE(info->valid);
+    EXPECT_EQ(info->decodedSettings[0], 0x03);
+    EXPECT_EQ(info->decodedSettings[1], 0x3F);
+    EXPECT_EQ(info->decodedSettings[2], 0x01);
+    EXPECT_EQ(info->decodedSettings[3], 0x46);
+}
+
+TEST(StartSection, LongMapPathIsCutAndEndsWithZero) {
+    ReplaySpec spec = fixtures::oneVersusOne();
+    spec.mapPath = "Maps\\" + std::string(300, 'x') + ".w3x";
+    auto info = parse(spec);
+    ASSERT_TRUE(info->valid);
+    EXPECT_EQ(info->mapPath[127], 0);
+    EXPECT_EQ(std::string(info->mapPath).size(), 127u);
+}
+
+TEST(StartSection, PrivateStringAndMetadataRecordsAreSteppedOver) {
+    ReplaySpec spec = fixtures::oneVersusOne();
+    spec.privateString = "secret7";
+    spec.others[0].name = "LongNameCut#123"; // cut at 15 bytes in the player record
+    Bytes players = fixtures::protobufField(1, fixtures::protobufPlayer(1, "Bob#1111"));
+    const Bytes second = fixtures::protobufField(1, fixtures::protobufPlayer(2, "LongNameCut#12345"));
+    players.insert(players.end(), second.begin(), second.end());
+    const Bytes ghost = fixtures::protobufField(1, fixtures::protobufPlayer(9, "Ghost#1"));
+    players.insert(players.end(), ghost.begin(), ghost.end());
+    spec.metadata = fixtures::metadataRecord(0x39, 3, players);
+    const Bytes skins = fixtures::metadataRecord(0x39, 4, {});
+    spec.metadata.insert(spec.metadata.end(), skins.begin(), skins.end());
+    spec.slotRecordSize = 11; // a longer slot record, told by the table's length
+    auto info = parse(spec);
+    ASSERT_TRUE(info->valid);
+    EXPECT_STREQ(info->mapPath, "Maps\\FrozenThrone\\(2)EchoIsles.w3x");
+    EXPECT_STREQ(info->players[0].name, "Bob"); // not cut: the record's own name stays
+    EXPECT_STREQ(info->players[1].name, "LongNameCut#12345");
+    EXPECT_EQ(info->players[8].playerId, 0); // a metadata player who is in no slot is ignored
+    EXPECT_EQ(info->slots[1].record->team, 1);
+    EXPECT_EQ(info->playerCount, 2);
+}
+
+TEST(RecordStream, LeaveRulesDecideWinnerAndLoser) {
+    struct Leave {
+        uint32_t reason;
+        uint8_t id;
+        uint32_t result;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Leave> leaves;
+        int players;
+        int winner, loser;
+    };
+    const Case cases[] = {
+        {"loser by 1/8, then 12/9 is not a win", {{1, 2, 8}, {12, 1, 9}}, 2, 0, 2},
+        {"12/8 wins", {{12, 1, 8}}, 2, 1, 0},
+        {"final two-player rule", {{1, 2, 11}, {12, 1, 7}}, 2, 0, 1},
+        {"final rule needs two players", {{1, 2, 11}, {12, 1, 7}}, 3, 0, 0},
+        {"victory and defeat codes decide first", {{1, 1, 1}, {7, 2, 7}, {9, 1, 9}}, 2, 1, 2},
+        {"an observer's early 1/1 does not beat 7/7", {{1, 3, 1}, {7, 2, 7}, {9, 1, 9}}, 2, 1, 2},
+        {"ids outside the lobby are stepped over", {{12, 13, 8}, {12, 1, 9}}, 2, 0, 1},
+    };
+    for (const Case& c : cases) {
+        ReplaySpec spec = fixtures::oneVersusOne();
+        spec.others = {{2, "Alice", {0}}, {3, "Carol", {0}}};
+        spec.slots = {{1, 2, 0, 0}, {2, 2, 0, 1}, {3, 2, 0, static_cast<uint8_t>(c.players == 3 ? 2 : 12)}};
+        for (const Leave& l : c.leaves) {
+            spec.records.leave(l.reason, l.id, l.result);
+        }
+        auto info = parse(spec);
+        ASSERT_TRUE(info->valid) << c.what;
+        EXPECT_EQ(info->playerCount, c.players) << c.what;
+        EXPECT_EQ(info->winnerId, c.winner) << c.what;
+        EXPECT_EQ(info->loserId, c.loser) << c.what;
+    }
+}
+
+TEST(RecordStream, ChatIsSteppedByItsLengthField) {
+    ReplaySpec spec = fixtures::oneVersusOne();
+    spec.records.chat(1, 0, "").chat(2, 1, "padded", 1).chat(1, 3, "after").leave(1, 2, 7);
+    auto info = parse(spec);
+    ASSERT_EQ(info->chat.size(), 3u);
+    EXPECT_STREQ(info->chat[0].text, "");
+    EXPECT_EQ(info->chat[1].mode, 1u);
+    EXPECT_EQ(info->chat[1].player, &info->players[1]);
+    EXPECT_STREQ(info->chat[2].text, "after");
+    EXPECT_EQ(info->loserId, 2); // the walk went on past the padded message
+}
+
+TEST(RecordStream, ChecksumRecordsOfAnyLengthAndUnknownIds) {
+    ReplaySpec spec = fixtures::oneVersusOne();
+    spec.records.checksum(4).checksum(24).checksum(152).chat(1, 0, "reached");
+    EXPECT_EQ(parse(spec)->chat.size(), 1u);
+
+    ReplaySpec unknown = fixtures::oneVersusOne();
+    unknown.records.raw({0x55}).chat(1, 0, "never");
+    auto info = parse(unknown);
+    ASSERT_TRUE(info->valid);
+    EXPECT_TRUE(info->chat.empty());
+    EXPECT_STREQ(info->players[1].name, "Alice"); // the start data stays
+}
+
+TEST(Actions, ClockPauseAndCounting) {
+    ReplaySpec spec = fixtures::oneVersusOne();
+    spec.records
+        .timeSlot(2) // no command blocks: only the clock
+        .timeSlot(100, {{1, Actions().rightClick().pause()}})
+        .timeSlot(100, {{1, Actions().rightClick()}}) // paused: counted, not active
+        .timeSlot(50, {{1, Actions().resume().id(0x61, 0)}});
+    auto info = parse(spec);
+    ASSERT_TRUE(info->valid);
+    EXPECT_EQ(info->gameTime, 252u);
+    EXPECT_EQ(info->activeTime, 102u);
+    ASSERT_EQ(info->players[0].actions.size(), 3u);
+    EXPECT_EQ(info->players[0].actions[0].time, 102u);
+    EXPECT_EQ(info->players[0].actions[2].actionId, 0x61);
+}
+
+TEST(Actions, SelectionRule) {
+    ReplaySpec spec = fixtures::oneVersusOne();
+    spec.records
+        .timeSlot(100, {{1, Actions().select(2, 1)}, {2, Actions().select(1, 1)}}) // second not counted
+        .timeSlot(100, {{2, Actions().select(1, 2)}}); // first of its record: counted
+    auto info = parse(spec);
+    EXPECT_EQ(info->players[0].actions.size(), 1u);
+    EXPECT_EQ(info->players[1].actions.size(), 1u);
+}
+
+TEST(Actions, RaceDetectionAndHeroes) {
+    ReplaySpec spec = fixtures::oneVersusOne();
+    spec.slots[0].race = 0x20;
+    spec.slots[1].race = 0x60;
+    spec.records.timeSlot(100, {{1, Actions().ability(0x0002, "opeo").ability(0x0002, "hpea")},
+                                {2, Actions().ability(0x0042, "ewsp")},
+                                {1, Actions()
+                                        .ability(0x0004, "Hamg")
+                                        .ability(0x0004, "Hamg")
+                                        .ability(0x0004, "Obla")
+                                        .ability(0x0004, "Nfir")
+                                        .ability(0x0004, "Edem")}});
+    auto info = parse(spec);
+    EXPECT_EQ(info->slots[0].record->race, 0x22);
+    EXPECT_EQ(info->slots[1].record->race, 0x64);
+    EXPECT_EQ(info->players[0].heroCount, 3);
+    EXPECT_EQ(info->players[0].heroes[0], 6);  // Archmage
+    EXPECT_EQ(info->players[0].heroes[1], 11); // Blademaster
+    EXPECT_EQ(info->players[0].heroes[2], 23); // Firelord
+}
+
+TEST(Actions, ClassicTableOfTheEarlyPatches) {
+    ReplaySpec spec = fixtures::oneVersusOne();
+    spec.build = 6030;
+    spec.records.timeSlot(100, {{1, Actions().raw({0x1A, 0x19}).raw(Bytes(12, 0)).rightClick()},
+                                {1, Actions().raw({0x1A, 0x01, 0x00}).rightClick()},
+                                {1, Actions().raw({0x99}).rightClick()}, // unknown: rest of block skipped
+                                {2, Actions().rightClick()}});
+    auto info = parse(spec);
+    EXPECT_EQ(info->players[0].actions.size(), 2u);
+    EXPECT_EQ(info->players[1].actions.size(), 1u);
+    EXPECT_EQ(info->irregularBlocks, 1);
+}
+
+TEST(Actions, LaterPatchesSizeTheirNewActions) {
+    ReplaySpec spec = fixtures::oneVersusOne();
+    spec.build = 6105;
+    spec.version = 10032;
+    spec.wideBlockHeaders = true;
+    Actions a;
+    a.raw({0x1A, 0x19}).raw(Bytes(12, 0));             // 0x1A carries nothing, 0x19 twelve bytes
+    a.raw({0x7B}).raw(Bytes(16, 0)).rightClick();      // an order handle before a counted order
+    a.raw({0x6B, 'f', 0, 'm', 0, 'k', 0, 1, 2, 3, 4}); // a cache value
+    a.raw({0x76}).raw(Bytes(10, 0)).rightClick();
+    spec.records.timeSlot(100, {{1, a}, {7, Actions().rightClick()}}); // player 7 has no record
+    auto info = parse(spec);
+    EXPECT_EQ(info->players[0].actions.size(), 2u);
+    EXPECT_EQ(info->irregularBlocks, 0);
+}
+
+TEST(Actions, TheRenumberingOf202IsChosenByMetadataOrData) {
+    // In the 2.0.2 numbering the raw id 0x77 is a sync string (two texts and 4 bytes).
+    const Bytes syncString = {0x77, 'a', 0, 'b', 0, 1, 2, 3, 4};
+    for (bool kind38 : {true, false}) {
+        ReplaySpec spec = fixtures::oneVersusOne();
+        spec.build = 6117;
+        spec.version = 10100;
+        spec.wideBlockHeaders = true;
+        if (kind38) {
+            spec.metadata = fixtures::metadataRecord(0x38, 4, {});
+        }
+        spec.records.timeSlot(100, {{1, Actions().raw(syncString).rightClick()}});
+        auto info = parse(spec);
+        EXPECT_EQ(info->players[0].actions.size(), 1u) << kind38;
+        EXPECT_EQ(info->irregularBlocks, 0) << kind38;
+    }
+    // Without 0x38 records, a block that closes only in the older numbering keeps it.
+    ReplaySpec older = fixtures::oneVersusOne();
+    older.build = 6115;
+    older.version = 10100;
+    older.records.timeSlot(100, {{1, Actions().raw({0x7B}).raw(Bytes(16, 0)).rightClick()}});
+    auto info = parse(older);
+    EXPECT_EQ(info->players[0].actions.size(), 1u);
+    EXPECT_EQ(info->irregularBlocks, 0);
+}
+
+TEST(ReadFileTimeTest, MissingFileGivesZeroAndAFileGivesItsDosTime) {
+    EXPECT_EQ(ReadFileTime("/nonexistent/file.w3g"), 0u);
+    EXPECT_EQ(ReadFileTime(""), 0u);
+    char name[] = "/tmp/kesta-filetime-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    struct timespec times[2] = {};
+    std::tm local{};
+    local.tm_year = 2004 - 1900;
+    local.tm_mon = 6;
+    local.tm_mday = 15;
+    local.tm_hour = 13;
+    local.tm_min = 45;
+    local.tm_sec = 31;
+    local.tm_isdst = -1;
+    times[0].tv_sec = times[1].tv_sec = mktime(&local);
+    ASSERT_EQ(utimensat(AT_FDCWD, name, times, 0), 0);
+    const uint32_t expected = ((24u << 9 | 7u << 5 | 15u) << 16) | (13u << 11 | 45u << 5 | 15u);
+    EXPECT_EQ(ReadFileTime(name), expected);
+    times[0].tv_sec = times[1].tv_sec = 0; // 1970: before DOS time begins
+    ASSERT_EQ(utimensat(AT_FDCWD, name, times, 0), 0);
+    EXPECT_EQ(ReadFileTime(name), 0u);
+    unlink(name);
+}
