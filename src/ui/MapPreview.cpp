@@ -1,0 +1,32 @@
+#include "MapPreview.h"
+
+#include "Wc3Info.h"
+
+#include <QLabel>
+#include <QPixmap>
+
+#include <cstring>
+
+namespace ui {
+
+int showMapPreview(QLabel* image2, const Wc3Info& info, const QString& installPath) {
+    if (image2 == nullptr) {
+        return -1;
+    }
+    image2->clear();
+    const std::string mapPath(info.mapPath, strnlen(info.mapPath, sizeof info.mapPath));
+    const map::PreviewResult result =
+        map::readMapPreview(toNativePaths(mapSearchRoots(installPath)), mapPath);
+    if (result.status == map::PreviewStatus::NoArchive || result.status == map::PreviewStatus::NotReadable) {
+        return -1;
+    }
+    if (result.bitmap) {
+        const QImage image = mapPreviewImage(*result.bitmap);
+        if (!image.isNull()) {
+            image2->setPixmap(QPixmap::fromImage(image));
+        }
+    }
+    return 0;
+}
+
+} // namespace ui
