@@ -1,0 +1,106 @@
+// kesta-cli settings: what the program loads from its settings store. The password is never printed.
+#include "CliText.h"
+#include "Command.h"
+#include "SettingsStore.h"
+
+#include <QList>
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+const char* const kHelp =
+    "usage: kesta-cli settings [--json]\n"
+    "Prints what the program loads from its settings store: InstallPath, the replay folder in use, the\n"
+    "gateway and every setting. With --json, one JSON object. The password shows only as \"set\" or \"\".\n";
+
+QString jsonString(const QString& text) {
+    QString out = QStringLiteral("\"");
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'"':
+            out += QStringLiteral("\\\"");
+            break;
+        case u'\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case u'\n':
+            out += QStringLiteral("\\n");
+            break;
+        case u'\r':
+            out += QStringLiteral("\\r");
+            break;
+        case u'\t':
+            out += QStringLiteral("\\t");
+            break;
+        default:
+            if (c.unicode() < 0x20) {
+                out += QString::asprintf("\\u%04x", c.unicode());
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+// For the readable form: line breaks and tabs shown as escapes, so each setting stays on one line.
+QString oneLine(QString text) {
+    text.replace(u'\\', QStringLiteral("\\\\"));
+    text.replace(u'\r', QStringLiteral("\\r"));
+    text.replace(u'\n', QStringLiteral("\\n"));
+    text.replace(u'\t', QStringLiteral("\\t"));
+    return text;
+}
+
+int runSettings(const QStringList& args) {
+    bool json = false;
+    for (const QString& arg : args) {
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            std::fputs(kHelp, stdout);
+            return cli::kExitOk;
+        }
+        if (arg == QLatin1String("--json")) {
+            json = true;
+        } else if (arg.startsWith(QLatin1Char('-'))) {
+            return cli::usageError("settings", QStringLiteral("unknown option '%1'").arg(arg));
+        } else {
+            return cli::usageError("settings", QStringLiteral("unexpected argument '%1'").arg(arg));
+        }
+    }
+
+    Settings s;
+    QString gateway;
+    settings::LoadSettings(s, gateway);
+
+    QList<std::pair<QString, QString>> rows;
+    rows.append({QStringLiteral("InstallPath"), settings::InstallPath()});
+    rows.append({QStringLiteral("replayFolder"), settings::replayFolder(s)});
+    rows.append({QStringLiteral("gateway"), gateway});
+    for (const auto& field : settings::settingFields()) {
+        QString value = s.*field.member;
+        if (field.member == &Settings::smtpPassword) {
+            value = value.isEmpty() ? QString() : QStringLiteral("set");
+        }
+        rows.append({QString::fromLatin1(field.name), value});
+    }
+
+    if (json) {
+        QStringList members;
+        for (const auto& [name, value] : rows) {
+            members.append(jsonString(name) + QLatin1Char(':') + jsonString(value));
+        }
+        cli::printLine(QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}'));
+    } else {
+        for (const auto& [name, value] : rows) {
+            cli::printLine(name + QStringLiteral(": ") + oneLine(value));
+        }
+    }
+    return cli::kExitOk;
+}
+
+} // namespace
+
+KESTA_CLI_COMMAND("settings", "print the settings the program loads (the password only as \"set\")",
+                  runSettings);

@@ -1,0 +1,228 @@
+#include "UserKey.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTimer>
+#include <qt6keychain/keychain.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace settings::userkey {
+
+namespace {
+
+// Where the key is kept in the Secret Service.
+const char* const kServiceName = "KESTA";
+const char* const kEntryName = "smtpPassword key";
+// How long one Secret Service request may take before the key file is used instead.
+constexpr int kSecretServiceTimeoutMs = 5000;
+
+QString keyFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/KESTA");
+}
+
+// The outcome of one Secret Service request.
+enum class Answer { Ok, NotFound, Unavailable };
+
+// Runs a keychain job to its end or until the time-out, in a local event loop.
+Answer runJob(QKeychain::Job* job, QByteArray* readKey) {
+    job->setAutoDelete(true); // deletes itself when finished, also after a time-out here
+    QEventLoop loop;
+    bool finished = false;
+    Answer answer = Answer::Unavailable;
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job* done) {
+        finished = true;
+        if (done->error() == QKeychain::NoError) {
+            answer = Answer::Ok;
+            if (readKey != nullptr) {
+                auto* read = static_cast<QKeychain::ReadPasswordJob*>(done);
+                *readKey = QByteArray::fromBase64(read->textData().toLatin1());
+            }
+        } else if (done->error() == QKeychain::EntryNotFound) {
+            answer = Answer::NotFound;
+        }
+        loop.quit();
+    });
+    QTimer::singleShot(kSecretServiceTimeoutMs, &loop, &QEventLoop::quit);
+    job->start();
+    if (!finished) {
+        loop.exec();
+    }
+    return answer;
+}
+
+bool secretServiceUsable() {
+    return QCoreApplication::instance() != nullptr && sessionBusPresent();
+}
+
+Answer readSecretService(QByteArray& key) {
+    auto* job = new QKeychain::ReadPasswordJob(QString::fromLatin1(kServiceName));
+    job->setKey(QString::fromLatin1(kEntryName));
+    job->setInsecureFallback(false);
+    const Answer answer = runJob(job, &key);
+    if (answer == Answer::Ok && key.size() != kKeySize) {
+        return Answer::NotFound; // something else under our name: replace it
+    }
+    return answer;
+}
+
+bool writeSecretService(const QByteArray& key) {
+    auto* job = new QKeychain::WritePasswordJob(QString::fromLatin1(kServiceName));
+    job->setKey(QString::fromLatin1(kEntryName));
+    job->setInsecureFallback(false);
+    job->setTextData(QString::fromLatin1(key.toBase64()));
+    return runJob(job, nullptr) == Answer::Ok;
+}
+
+QByteArray readKeyFile() {
+    const QByteArray path = QFile::encodeName(keyFilePath());
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return QByteArray();
+    }
+    QByteArray key;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() && st.st_size == kKeySize) {
+        if ((st.st_mode & 077) != 0) {
+            ::fchmod(fd, S_IRUSR | S_IWUSR); // keep it the user's alone
+        }
+        key.resize(kKeySize);
+        qsizetype got = 0;
+        while (got < kKeySize) {
+            const ssize_t n = ::read(fd, key.data() + got, size_t(kKeySize - got));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            got += n;
+        }
+        if (got != kKeySize) {
+            key.clear();
+        }
+    }
+    ::close(fd);
+    return key;
+}
+
+bool writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// Creates the key file, never replacing one that another process wrote meanwhile.
+QByteArray createKeyFile() {
+    const QString folder = keyFolder();
+    const QByteArray folderName = QFile::encodeName(folder);
+    QDir().mkpath(QFileInfo(folder).path());
+    if (::mkdir(folderName.constData(), S_IRWXU) != 0 && errno != EEXIST) {
+        return QByteArray();
+    }
+    struct stat st {};
+    if (::lstat(folderName.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+        return QByteArray();
+    }
+    if ((st.st_mode & 077) != 0) {
+        ::chmod(folderName.constData(), S_IRWXU);
+    }
+    QByteArray temp = folderName + "/key.XXXXXX";
+    const int fd = ::mkstemp(temp.data()); // mode 0600
+    if (fd < 0) {
+        return QByteArray();
+    }
+    QByteArray key(kKeySize, '\0');
+    randombytes_buf(key.data(), size_t(key.size()));
+    const bool written = writeAll(fd, key.constData(), size_t(key.size())) && ::fsync(fd) == 0;
+    ::close(fd);
+    const QByteArray path = QFile::encodeName(keyFilePath());
+    const bool linked = written && ::link(temp.constData(), path.constData()) == 0;
+    ::unlink(temp.constData());
+    if (linked) {
+        return key;
+    }
+    return readKeyFile(); // another process was first, or the write failed
+}
+
+} // namespace
+
+QString keyFilePath() {
+    return keyFolder() + QStringLiteral("/key");
+}
+
+bool sessionBusPresent() {
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        return true;
+    }
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty()) {
+        return false;
+    }
+    struct stat st {};
+    const QByteArray socket = QFile::encodeName(runtime + QStringLiteral("/bus"));
+    return ::stat(socket.constData(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+QList<QByteArray> existingKeys() {
+    QList<QByteArray> keys;
+    QByteArray key;
+    if (secretServiceUsable() && readSecretService(key) == Answer::Ok) {
+        keys.append(key);
+    }
+    const QByteArray fileKey = readKeyFile();
+    if (!fileKey.isEmpty()) {
+        keys.append(fileKey);
+    }
+    return keys;
+}
+
+QByteArray keyForWriting(Source* where) {
+    if (sodium_init() < 0) {
+        return QByteArray();
+    }
+    if (secretServiceUsable()) {
+        QByteArray key;
+        const Answer answer = readSecretService(key);
+        if (answer == Answer::NotFound) {
+            key = QByteArray(kKeySize, '\0');
+            randombytes_buf(key.data(), size_t(key.size()));
+            if (!writeSecretService(key)) {
+                key.clear();
+            }
+        }
+        if (!key.isEmpty()) {
+            if (where != nullptr) {
+                *where = Source::SecretService;
+            }
+            return key;
+        }
+    }
+    QByteArray key = readKeyFile();
+    if (key.isEmpty()) {
+        key = createKeyFile();
+    }
+    if (where != nullptr) {
+        *where = key.isEmpty() ? Source::None : Source::KeyFile;
+    }
+    return key;
+}
+
+} // namespace settings::userkey
