@@ -1,0 +1,212 @@
+// kesta-cli info: the facts of each replay, as readable text or as one JSON object per line.
+#include "CliText.h"
+#include "Command.h"
+#include "ReplayText.h"
+#include "SummaryRows.h"
+#include "Wc3Info.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QString text(const std::string& s) {
+    return cli::replayText(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+int slotIndexOf(const Wc3Info& info, const PlayerRecord& p) {
+    for (int k = 0; k < info.slotCount; ++k) {
+        if (p.slot && info.slots[k].record == p.slot) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+QJsonObject toJson(const QString& path, const Wc3Info& info, bool withActions) {
+    QJsonObject o;
+    o["path"] = path;
+    o["valid"] = info.valid;
+    o["identifier"] = cli::replayText(info.identifier);
+    o["versionNumber"] = static_cast<qint64>(info.versionNumber);
+    o["buildNumber"] = info.buildNumber;
+    o["replayLength"] = static_cast<qint64>(info.replayLength);
+    o["gameTime"] = static_cast<qint64>(info.gameTime);
+    o["activeTime"] = static_cast<qint64>(info.activeTime);
+    o["fileTime"] = static_cast<qint64>(info.fileTime);
+    o["gameName"] = cli::replayText(info.gameName);
+    o["mapPath"] =
+        cli::replayText(info.mapPath, static_cast<qsizetype>(strnlen(info.mapPath, sizeof info.mapPath)));
+    o["mapName"] = text(replay::mapName(info));
+    QJsonArray gameType;
+    for (int i = 0; i < 4; ++i) {
+        gameType.append(info.gameType ? info.gameType[i] : 0);
+    }
+    o["gameType"] = gameType;
+    o["playerCount"] = info.playerCount;
+    o["firstTeamSize"] = info.firstTeamSize;
+    o["winnerId"] = info.winnerId;
+    o["loserId"] = info.loserId;
+
+    QJsonArray players;
+    for (const PlayerRecord& p : info.players) {
+        if (p.playerId == 0) {
+            continue;
+        }
+        QJsonObject j;
+        j["playerId"] = p.playerId;
+        j["recordId"] = p.recordId;
+        j["name"] = cli::replayText(p.name);
+        j["leaveReason"] = p.leaveReason;
+        j["leaveResult"] = p.leaveResult;
+        j["actionCount"] = static_cast<qint64>(p.actions.size());
+        j["heroes"] = QJsonArray{p.heroes[0], p.heroes[1], p.heroes[2]};
+        j["heroCount"] = p.heroCount;
+        const int slot = slotIndexOf(info, p);
+        j["slotIndex"] = slot < 0 ? QJsonValue() : QJsonValue(slot);
+        if (withActions) {
+            QJsonArray list;
+            for (const ActionEntry& a : p.actions) {
+                list.append(QJsonArray{static_cast<qint64>(a.time), a.actionId});
+            }
+            j["actionList"] = list;
+        }
+        players.append(j);
+    }
+    o["players"] = players;
+
+    QJsonArray slotList;
+    for (int k = 0; k < info.slotCount; ++k) {
+        const SlotRecord& r = *info.slots[k].record;
+        slotList.append(QJsonObject{{"playerId", r.playerId},
+                                    {"slotStatus", r.slotStatus},
+                                    {"computer", r.computer},
+                                    {"team", r.team},
+                                    {"color", r.color},
+                                    {"race", r.race},
+                                    {"aiLevel", r.aiLevel},
+                                    {"handicap", r.handicap}});
+    }
+    o["slots"] = slotList;
+
+    QJsonArray chat;
+    for (const ChatEntry& c : info.chat) {
+        chat.append(QJsonObject{{"mode", static_cast<qint64>(c.mode)},
+                                {"playerId", c.player->playerId},
+                                {"text", cli::replayText(c.text)}});
+    }
+    o["chat"] = chat;
+
+    QJsonArray mainView;
+    for (const replay::InfoRow& r : replay::mainViewRows(info)) {
+        mainView.append(QJsonArray{text(r.key), text(r.value)});
+    }
+    o["mainView"] = mainView;
+
+    QJsonArray playerView;
+    for (const replay::PlayerRow& r : replay::playerViewRows(info)) {
+        playerView.append(QJsonObject{
+            {"colorImage", r.colorImage < 0 ? QString() : QString::number(r.colorImage)},
+            {"name", text(r.name)},
+            {"race", text(r.race)},
+            {"raceImage", r.raceImage < 0 ? QJsonValue() : QJsonValue(QString::number(r.raceImage))},
+            {"team", text(r.team)},
+            {"hcap", text(r.hcap)},
+            {"type", text(r.type)},
+            {"result", text(r.result)},
+        });
+    }
+    o["playerView"] = playerView;
+    return o;
+}
+
+void printText(const QString& path, const Wc3Info& info, bool withActions) {
+    cli::printLine(path + (info.valid ? QString() : QStringLiteral(": not a replay this program can read")));
+    if (!info.valid) {
+        return;
+    }
+    for (const replay::InfoRow& r : replay::mainViewRows(info)) {
+        cli::printLine(QStringLiteral("  %1%2").arg(text(r.key).leftJustified(16), text(r.value)));
+    }
+    cli::printLine(QStringLiteral("  %1 %2 %3 %4 %5 %6 %7")
+                       .arg(QStringLiteral("Colour"), -11)
+                       .arg(QStringLiteral("Name"), -24)
+                       .arg(QStringLiteral("Race"), -6)
+                       .arg(QStringLiteral("Team"), -4)
+                       .arg(QStringLiteral("HCap"), -4)
+                       .arg(QStringLiteral("Type"), -9)
+                       .arg(QStringLiteral("Result")));
+    for (const replay::PlayerRow& r : replay::playerViewRows(info)) {
+        const SlotRecord& slot = *r.entry->record;
+        cli::printLine(QStringLiteral("  %1 %2 %3 %4 %5 %6 %7")
+                           .arg(text(replay::colorName(slot.color, info.lobbySize)), -11)
+                           .arg(text(r.name), -24)
+                           .arg(text(r.race), -6)
+                           .arg(text(r.team), -4)
+                           .arg(text(r.hcap), -4)
+                           .arg(text(r.type), -9)
+                           .arg(text(r.result)));
+        if (withActions && r.entry->player) {
+            cli::printLine(QStringLiteral("    %1 actions").arg(r.entry->player->actions.size()));
+        }
+    }
+    for (const ChatEntry& c : info.chat) {
+        const QString prefix = c.mode == 0   ? QStringLiteral("[All] ")
+                               : c.mode == 1 ? QStringLiteral("[Allies] ")
+                                             : QString();
+        cli::printLine(QStringLiteral("  %1%2: %3")
+                           .arg(prefix, cli::replayText(c.player->name), cli::replayText(c.text)));
+    }
+}
+
+int runInfo(const QStringList& args) {
+    bool json = false, actions = false;
+    QStringList files;
+    for (const QString& a : args) {
+        if (a == "--help" || a == "-h") {
+            std::printf("usage: kesta-cli info [--json] [--actions] FILE...\n"
+                        "Prints the facts of each replay: the game's settings, the players and the chat.\n"
+                        "  --json     one JSON object per file, one per line\n"
+                        "  --actions  add each player's actions\n");
+            return cli::kExitOk;
+        }
+        if (a == "--json") {
+            json = true;
+        } else if (a == "--actions") {
+            actions = true;
+        } else if (a.startsWith("--")) {
+            return cli::usageError("info", QStringLiteral("unknown option %1").arg(a));
+        } else {
+            files << a;
+        }
+    }
+    if (files.isEmpty()) {
+        return cli::usageError("info", QStringLiteral("no replay file given"));
+    }
+    int status = cli::kExitOk;
+    for (const QString& file : files) {
+        QFile probe(file);
+        if (!probe.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "kesta-cli info: cannot open %s\n", file.toLocal8Bit().constData());
+            status = cli::kExitFailed;
+            continue;
+        }
+        probe.close();
+        const auto info = std::make_unique<Wc3Info>(file.toLocal8Bit().toStdString());
+        if (json) {
+            cli::printLine(QString::fromUtf8(
+                QJsonDocument(toJson(file, *info, actions)).toJson(QJsonDocument::Compact)));
+        } else {
+            printText(file, *info, actions);
+        }
+    }
+    return status;
+}
+
+} // namespace
+
+KESTA_CLI_COMMAND("info", "print the facts of replays (settings, players, chat), as text or JSON", runInfo);
