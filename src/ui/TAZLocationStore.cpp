@@ -11,6 +11,11 @@ TAZLocationStore::TAZLocationStore(QWidget* owner) : QObject(owner), m_owner(own
     setCompanyName(QStringLiteral("Marvek"));
     Loaded();
     if (owner != nullptr) {
+        for (const QObject* child : owner->children()) {
+            if (child->isWidgetType()) {
+                m_childWidgets.insert(child);
+            }
+        }
         owner->installEventFilter(this);
     }
 }
@@ -51,11 +56,16 @@ void TAZLocationStore::Notification(QObject* /*component*/, Operation operation)
 
 bool TAZLocationStore::eventFilter(QObject* watched, QEvent* event) {
     // A child widget of the owner went away: typically a window the owner made and has destroyed.
-    // Only the child's widget flag is looked at: it may be half destroyed by now.
-    if (watched == m_owner && event->type() == QEvent::ChildRemoved) {
-        QObject* child = static_cast<QChildEvent*>(event)->child();
-        if (child != nullptr && child != this && child->isWidgetType()) {
-            Notification(child, Operation::Remove);
+    // By the time it is removed it is no longer a widget, so the widgets are noted when they arrive.
+    if (watched == m_owner &&
+        (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved)) {
+        const QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (event->type() == QEvent::ChildAdded) {
+            if (child != nullptr && child->isWidgetType()) {
+                m_childWidgets.insert(child);
+            }
+        } else if (m_childWidgets.remove(child)) {
+            Notification(const_cast<QObject*>(child), Operation::Remove);
         }
     }
     return QObject::eventFilter(watched, event);

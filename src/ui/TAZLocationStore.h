@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 class QWidget;
@@ -44,4 +45,6 @@ protected:
 
 private:
     QPointer<QWidget> m_owner;
+    // The owner's child widgets, known by address only: a child being removed may be half destroyed.
+    QSet<const QObject*> m_childWidgets;
 };
