@@ -5,6 +5,9 @@
 #include "Wc3Info.h"
 
 #include <QString>
+#include <QStringList>
+#include <cstddef>
+#include <cstdint>
 
 struct FileNameResult {
     QString category; // e.g. "bnet", "custom"
@@ -22,7 +25,41 @@ namespace naming {
 // was not filed (not a replay, a name that would leave its folder, a failed move).
 // With dryRun nothing is moved or created; taken (may be null) holds names that earlier dry-run
 // filings of the same run would take, and receives this one's.
+//
+// The move never replaces a file: when another process takes the chosen name first, the next free
+// "~n" is used. A move to another file system copies, and removes the source only once the copy is
+// complete. An empty replayFolder files nothing.
 QString Rename(const QString& path, const Settings& s, const QString& replayFolder, bool dryRun = false,
                QStringList* taken = nullptr);
+
+// The text a filing gives when the file was not filed.
+inline QString notFiled() {
+    return QStringLiteral("0");
+}
+
+// Replay texts are byte strings: valid UTF-8 is taken as UTF-8, anything else byte by byte as Latin-1.
+QString replayText(const char* bytes);
+QString replayText(const char* bytes, std::size_t length);
+
+// One replace-all step: every occurrence of name in text, scanned from left to right, becomes value;
+// inserted text is not scanned again. CaseInsensitive compares the ASCII letters in upper case.
+QString replaceAll(const QString& text, const QString& name, const QString& value, Qt::CaseSensitivity cs);
+
+// The date text of a DOS-packed local time: the letters Y M D h m s of format replaced, case-sensitive,
+// by the year minus 2000, month, day, hour, minute and second, each printed with "%02d".
+QString dateText(uint32_t fileTime, const QString& format);
+
+// Actions per minute as the templates print them ("%.2f"): minutes and the rate held as 32-bit floats.
+QString apmText(uint32_t replayLengthMs, std::size_t actionCount);
+
+// Whether a file name built from the templates stays inside its folder: no "/" or "\", not "." or
+// "..", no zero character.
+bool isFileableName(const QString& fileName);
+
+// The seven template settings by name ("playerTemplate", "playerSeperator", "teamSeperator",
+// "actualSeperator", "globalTemplate", "teamOrder", "dateFormat").
+const QStringList& templateSettingNames();
+// Sets one of the seven template settings by name; false (and nothing changed) for any other name.
+bool setTemplateSetting(Settings& s, const QString& name, const QString& value);
 
 } // namespace naming

@@ -1,0 +1,107 @@
+// kesta-cli file: files replays below the replay folder, as the main window's rename command does.
+#include "CliText.h"
+#include "Command.h"
+#include "Naming.h"
+#include "SettingsStore.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+const char* const kHelp =
+    "usage: kesta-cli file [--replay-folder DIR] [--dry-run] [--set KEY=VALUE]... FILE...\n"
+    "Moves each replay to <replay folder>/<category>/<matchup>/<name>.w3g (or <name>~n.w3g when taken)\n"
+    "and prints '<path> -> <result>' (result 0 when not filed), then the count of filed replays.\n"
+    "  --replay-folder DIR  file below DIR instead of the replay folder of the settings\n"
+    "  --dry-run            move nothing; print the names that would be taken\n"
+    "  --set KEY=VALUE      override a template setting for this run: playerTemplate, playerSeperator,\n"
+    "                       teamSeperator, actualSeperator, globalTemplate, teamOrder, dateFormat\n";
+
+// The value of an option given as "--name VALUE" or "--name=VALUE"; false when it is missing.
+bool optionValue(const QStringList& args, qsizetype& i, const QString& name, QString& value) {
+    const QString& arg = args[i];
+    if (arg == name) {
+        if (i + 1 == args.size()) {
+            return false;
+        }
+        value = args[++i];
+        return true;
+    }
+    value = arg.mid(name.size() + 1);
+    return true;
+}
+
+int runFile(const QStringList& args) {
+    QStringList files;
+    QList<std::pair<QString, QString>> overrides;
+    QString replayFolder;
+    bool folderGiven = false;
+    bool dryRun = false;
+    bool optionsEnd = false;
+    const QString folderOption = QStringLiteral("--replay-folder");
+    const QString setOption = QStringLiteral("--set");
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (optionsEnd || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) {
+            files << arg;
+        } else if (arg == QLatin1String("--")) {
+            optionsEnd = true;
+        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            std::fputs(kHelp, stdout);
+            return cli::kExitOk;
+        } else if (arg == QLatin1String("--dry-run")) {
+            dryRun = true;
+        } else if (arg == folderOption || arg.startsWith(folderOption + QLatin1Char('='))) {
+            if (!optionValue(args, i, folderOption, replayFolder) || replayFolder.isEmpty()) {
+                return cli::usageError("file", QStringLiteral("--replay-folder needs a folder"));
+            }
+            folderGiven = true;
+        } else if (arg == setOption || arg.startsWith(setOption + QLatin1Char('='))) {
+            QString assignment;
+            const bool present = optionValue(args, i, setOption, assignment);
+            const qsizetype eq = assignment.indexOf(QLatin1Char('='));
+            const QString key = assignment.left(eq);
+            if (!present || eq < 0 || !naming::templateSettingNames().contains(key)) {
+                return cli::usageError("file", QStringLiteral("--set takes KEY=VALUE with KEY one of ") +
+                                                   naming::templateSettingNames().join(QStringLiteral(", ")));
+            }
+            overrides.append({key, assignment.mid(eq + 1)});
+        } else {
+            return cli::usageError("file", QStringLiteral("unknown option ") + arg);
+        }
+    }
+    if (files.isEmpty()) {
+        return cli::usageError("file", QStringLiteral("missing FILE argument"));
+    }
+
+    Settings s;
+    QString gateway;
+    settings::LoadSettings(s, gateway);
+    for (const auto& [key, value] : overrides) {
+        naming::setTemplateSetting(s, key, value);
+    }
+    if (!folderGiven) {
+        replayFolder = settings::replayFolder(s);
+        if (replayFolder.isEmpty()) {
+            std::fprintf(stderr, "kesta-cli file: no replay folder (the game's install path is unknown; use "
+                                 "--replay-folder)\n");
+        }
+    }
+
+    QStringList taken; // names earlier files of a dry run would take
+    int renamed = 0;
+    for (const QString& path : files) {
+        const QString result = naming::Rename(path, s, replayFolder, dryRun, &taken);
+        if (result != naming::notFiled()) {
+            ++renamed;
+        }
+        cli::printLine(path + QStringLiteral(" -> ") + result);
+    }
+    cli::printLine(QString::asprintf(" %d replays renamed.", renamed));
+    return renamed == files.size() ? cli::kExitOk : cli::kExitFailed;
+}
+
+} // namespace
+
+KESTA_CLI_COMMAND("file", "file replays below the replay folder under their template names", runFile);

@@ -1,0 +1,124 @@
+// kesta-cli name: the category, matchup and file name filing would give each replay, as JSON Lines.
+#include "CliText.h"
+#include "Command.h"
+#include "Naming.h"
+#include "SettingsStore.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const char* const kHelp =
+    "usage: kesta-cli name [--set KEY=VALUE]... FILE...\n"
+    "Prints the category, matchup and fileName filing would give each replay, one JSON\n"
+    "object per line. --set overrides one template setting for this run: playerTemplate,\n"
+    "playerSeperator, teamSeperator, actualSeperator, globalTemplate, teamOrder, dateFormat.\n";
+
+QString jsonString(const QString& text) {
+    QString out = QStringLiteral("\"");
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'"':
+            out += QStringLiteral("\\\"");
+            break;
+        case u'\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case u'\n':
+            out += QStringLiteral("\\n");
+            break;
+        case u'\r':
+            out += QStringLiteral("\\r");
+            break;
+        case u'\t':
+            out += QStringLiteral("\\t");
+            break;
+        default:
+            if (c.unicode() < 0x20) {
+                out += QString::asprintf("\\u%04x", c.unicode());
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+int runName(const QStringList& args) {
+    QStringList files;
+    QList<std::pair<QString, QString>> overrides;
+    bool optionsEnd = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (optionsEnd || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) {
+            files << arg;
+        } else if (arg == QLatin1String("--")) {
+            optionsEnd = true;
+        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            std::fputs(kHelp, stdout);
+            return cli::kExitOk;
+        } else if (arg == QLatin1String("--set") || arg.startsWith(QLatin1String("--set="))) {
+            QString assignment;
+            if (arg == QLatin1String("--set")) {
+                if (++i == args.size()) {
+                    return cli::usageError("name", QStringLiteral("--set needs KEY=VALUE"));
+                }
+                assignment = args[i];
+            } else {
+                assignment = arg.mid(6);
+            }
+            const qsizetype eq = assignment.indexOf(QLatin1Char('='));
+            const QString key = assignment.left(eq);
+            if (eq < 0 || !naming::templateSettingNames().contains(key)) {
+                return cli::usageError("name", QStringLiteral("--set takes KEY=VALUE with KEY one of ") +
+                                                   naming::templateSettingNames().join(QStringLiteral(", ")));
+            }
+            overrides.append({key, assignment.mid(eq + 1)});
+        } else {
+            return cli::usageError("name", QStringLiteral("unknown option ") + arg);
+        }
+    }
+    if (files.isEmpty()) {
+        return cli::usageError("name", QStringLiteral("missing FILE argument"));
+    }
+
+    Settings s;
+    QString gateway;
+    settings::LoadSettings(s, gateway);
+    for (const auto& [key, value] : overrides) {
+        naming::setTemplateSetting(s, key, value);
+    }
+
+    int status = cli::kExitOk;
+    for (const QString& path : files) {
+        QString line = QStringLiteral("{\"path\":") + jsonString(path);
+        QFile file(path);
+        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "kesta-cli name: cannot open %s\n", QFile::encodeName(path).constData());
+            status = cli::kExitFailed;
+            cli::printLine(line + QStringLiteral(",\"valid\":false}"));
+            continue;
+        }
+        file.close();
+        const auto info = std::make_unique<Wc3Info>(QFile::encodeName(path).toStdString());
+        if (!info->valid) {
+            cli::printLine(line + QStringLiteral(",\"valid\":false}"));
+            continue;
+        }
+        const FileNameResult names = BuildFileName(*info, s);
+        line += QStringLiteral(",\"valid\":true,\"category\":") + jsonString(names.category) +
+                QStringLiteral(",\"matchup\":") + jsonString(names.matchup) +
+                QStringLiteral(",\"fileName\":") + jsonString(names.fileName) + QLatin1Char('}');
+        cli::printLine(line);
+    }
+    return status;
+}
+
+} // namespace
+
+KESTA_CLI_COMMAND("name", "print the category, matchup and file name the templates give each replay",
+                  runName);
