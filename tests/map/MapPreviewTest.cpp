@@ -20,6 +20,10 @@ using mapfix::Bytes;
 namespace {
 
 QApplication& app() {
+    // No display in CI: the offscreen platform, unless the caller chose one.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     static int argc = 1;
     static char name[] = "map_preview_test";
     static char* argv[] = {name, nullptr};
