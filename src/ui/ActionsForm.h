@@ -1,0 +1,87 @@
+// The actions window: each listed player's action count and actions per minute, and the graph of
+// their actions minute by minute.
+//
+// Wiring from the main window (ToolButton5Click):
+//     if (currentReplay) { TFormActions form(*currentReplay, this); form.exec(); }
+// Whether a player's line is drawn lives in the replay's SlotEntry::graphVisible, so it outlasts the
+// window while the same replay stays selected.
+#pragma once
+
+#include "Wc3Info.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QSize>
+#include <QWidget>
+#include <functional>
+
+class QFrame;
+class QLabel;
+class TAZLocationStore;
+class QPainter;
+class QSplitter;
+class QTableWidget;
+
+// A slot entry the window lists, draws and counts for the peak: a used slot of a human player on a
+// playing team (below the lobby's observer team) that has a player record.
+bool isListedPlayer(const Wc3Info& replay, const SlotEntry& entry);
+
+// The "APMs" text of a player with `total` actions in a replay of `replayLengthMs`.
+QString apmText(size_t total, uint32_t replayLengthMs);
+
+// Adds one row per listed player, in slot order, to a table with the window's five columns. Each
+// row carries its SlotEntry (Qt::UserRole of column 0, as a void*). Returns 0.
+int fillActionList(Wc3Info& replay, QTableWidget* view);
+
+// The SlotEntry a row of the table stands for (nullptr for a row out of range).
+SlotEntry* actionRowEntry(const QTableWidget* view, int row);
+
+// Draws the graph into the rectangle (0, 0, width, height) of the painter and, for a valid replay,
+// sets the label's text to "Actions per Minute" (label may be null). Returns 0.
+int drawActionGraph(const Wc3Info& replay, QPainter& painter, int width, int height, QLabel* label);
+
+// The graph drawn into a new image of the given size (ARGB32).
+QImage actionGraphImage(const Wc3Info& replay, QSize size);
+
+// The paint box: a plain widget whose painting is handed to its owner.
+class TPaintBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPaintBox(QWidget* parent = nullptr) : QWidget(parent) {}
+    std::function<void(QPainter&)> onPaint;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+class TFormActions : public QDialog {
+    Q_OBJECT
+public:
+    // The window does not own the replay; it must outlive the window.
+    TFormActions(Wc3Info& replay, QWidget* parent = nullptr);
+
+    QTableWidget* ActionBasicView = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QFrame* Panel2 = nullptr;
+    TPaintBox* PaintBox1 = nullptr;
+    QFrame* Panel3 = nullptr;
+    QLabel* Label1 = nullptr;
+    TAZLocationStore* AZLocationStore1 = nullptr; // keeps the placement under "FormActions"
+
+public Q_SLOTS:
+    void FormShow();
+    void ActionBasicViewDblClick();
+    // Space and Enter toggle the selected row; other keys do nothing here.
+    void ActionBasicViewKeyPress(int key);
+
+private:
+    void PaintBox1Paint(QPainter& painter);
+    void toggleSelected();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Wc3Info& m_replay;
+};
