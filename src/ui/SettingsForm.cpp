@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -592,7 +593,12 @@ void TFormSettings::OkButtonClick() {
     s.genReplayFolder = genReplayFolder->currentText();
     s.genLadderHost = genLadderHost->text();
     s.genGameCommand = genGameCommand->text();
-    settings::SaveSettings(s, m_gateway);
+    // The new values apply from now on either way; a store that could not take them all is said,
+    // so that nobody relies on settings that the next start would not find.
+    if (!settings::SaveSettings(s, m_gateway))
+        QMessageBox::warning(this, windowTitle(),
+                             QStringLiteral("Some settings could not be saved. They apply "
+                                            "until KESTA is closed."));
     accept();
 }
 

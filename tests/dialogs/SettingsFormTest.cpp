@@ -10,15 +10,18 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -112,6 +115,8 @@ private Q_SLOTS:
     void okStoresEveryControl_data();
     void okStoresEveryControl();
     void okTakesTextsUnchecked();
+    void okReportsSettingsNotSaved();
+    void generalTabReplayFolder();
     void enterPressesOkExceptInMultiLineEdits();
     void previewOfExampleGame();
     void previewOfSelectedReplay();
@@ -572,6 +577,76 @@ void SettingsFormTest::okTakesTextsUnchecked() {
     settings::LoadSettings(reloaded, reloadedGateway);
     QCOMPARE(reloaded.smtpUserId, QStringLiteral("ann"));
     QCOMPARE(reloaded.smtpPassword, QStringLiteral("pw"));
+}
+
+void SettingsFormTest::okReportsSettingsNotSaved() {
+    Settings s;
+    QString gateway;
+    settings::LoadSettings(s, gateway);
+    // A plain file where the store's folder belongs: nothing can be written there.
+    QFile blocker(m_env.configHome() + QStringLiteral("/Marvek"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    TFormSettings f(s, gateway, nullptr);
+    QVERIFY(showAndActivate(f));
+    f.rtGlobalTemplate->setText(QStringLiteral("$Teams"));
+
+    QString warning;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            warning = box->text();
+            box->accept();
+        }
+    });
+    answer.start();
+    QTest::mouseClick(f.OkButton, Qt::LeftButton);
+    answer.stop();
+
+    QVERIFY(warning.contains(QLatin1String("could not be saved")));
+    QCOMPARE(f.result(), int(QDialog::Accepted));
+    // The new values still apply for this run.
+    QCOMPARE(s.globalTemplate, QStringLiteral("$Teams"));
+}
+
+void SettingsFormTest::generalTabReplayFolder() {
+    // Two replay folders of the later clients in the Wine prefix.
+    const QString users =
+        QString::fromLocal8Bit(qgetenv("WINEPREFIX")) + QStringLiteral("/drive_c/users/ann");
+    const QString classic = users + QStringLiteral("/Documents/Warcraft III/Replay");
+    const QString account = users + QStringLiteral("/Documents/Warcraft III/BattleNet/12345/Replays");
+    QVERIFY(QDir().mkpath(classic));
+    QVERIFY(QDir().mkpath(account));
+    const QStringList candidates = settings::replayFolderCandidates();
+    QCOMPARE(candidates.size(), qsizetype(2));
+
+    Settings s;
+    QString gateway;
+    settings::LoadSettings(s, gateway);
+    QCOMPARE(s.genReplayFolder, QString());
+    TFormSettings f(s, gateway, nullptr);
+    QStringList offered;
+    for (int i = 0; i < f.genReplayFolder->count(); ++i)
+        offered << f.genReplayFolder->itemText(i);
+    QCOMPARE(offered, candidates);
+    // An empty setting stays empty (the game's own replay folder), not the first folder offered.
+    QCOMPARE(f.genReplayFolder->currentText(), QString());
+    QCOMPARE(f.genLadderHost->text(), QStringLiteral("classic.battle.net"));
+    QCOMPARE(f.genGameCommand->text(), QStringLiteral("wine war3.exe"));
+
+    f.genReplayFolder->setCurrentIndex(1);
+    f.OkButtonClick();
+    QCOMPARE(s.genReplayFolder, candidates.at(1));
+    Settings reloaded;
+    settings::LoadSettings(reloaded, gateway);
+    QCOMPARE(reloaded.genReplayFolder, candidates.at(1));
+
+    // A folder typed by hand is kept as typed and shown again next time.
+    s.genReplayFolder = QStringLiteral("/srv/replays");
+    TFormSettings again(s, gateway, nullptr);
+    QCOMPARE(again.genReplayFolder->currentText(), QStringLiteral("/srv/replays"));
 }
 
 void SettingsFormTest::enterPressesOkExceptInMultiLineEdits() {
