@@ -80,6 +80,7 @@ QTableWidget* makeReportList(QWidget* parent, const char* name, const QStringLis
     auto* view = new QTableWidget(0, static_cast<int>(columns.size()), parent);
     view->setObjectName(QString::fromLatin1(name));
     view->setHorizontalHeaderLabels(columns);
+    view->horizontalHeader()->setMinimumSectionSize(16);
     for (int i = 0; i < widths.size(); ++i) {
         view->setColumnWidth(i, widths[i]);
     }

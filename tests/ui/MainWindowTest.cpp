@@ -62,6 +62,15 @@ QString cell(QTableWidget* view, int row, int column) {
     return item ? item->text() : QStringLiteral("<none>");
 }
 
+// An image index as kesta-cli prints it: a number or its text; null or "" for no picture (-1).
+int jsonImage(const QJsonValue& v) {
+    if (v.isDouble()) {
+        return v.toInt();
+    }
+    const QString text = v.toString();
+    return text.isEmpty() ? -1 : text.toInt();
+}
+
 int imageIndex(QTableWidget* view, int row, int column) {
     const QTableWidgetItem* item = view->item(row, column);
     return item ? item->data(Qt::UserRole + 1).toInt() : -2;
@@ -71,7 +80,7 @@ int imageIndex(QTableWidget* view, int row, int column) {
 
 class MainWindowTest : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void layoutNamesAndSizes();
     void treeRootedAtReplayFolder();
     void treeRootedAtHomeWithoutInstall();
@@ -243,9 +252,8 @@ void MainWindowTest::selectionFillsViewsAsCliDoes() {
         for (int c = 1; c < 7; ++c) {
             QCOMPARE(cell(w.PlayerView, r, c), row.value(QString::fromLatin1(keys[c])).toString());
         }
-        QCOMPARE(imageIndex(w.PlayerView, r, 0), row.value(QStringLiteral("colorImage")).toInt());
-        const QJsonValue raceImage = row.value(QStringLiteral("raceImage"));
-        QCOMPARE(imageIndex(w.PlayerView, r, 1), raceImage.isNull() ? -1 : raceImage.toInt());
+        QCOMPARE(imageIndex(w.PlayerView, r, 0), jsonImage(row.value(QStringLiteral("colorImage"))));
+        QCOMPARE(imageIndex(w.PlayerView, r, 1), jsonImage(row.value(QStringLiteral("raceImage"))));
         // Each row carries its slot entry of the current replay.
         const SlotEntry* entry = w.playerRowEntry(r);
         QVERIFY(entry >= w.currentReplay->slots && entry < w.currentReplay->slots + Wc3Info::kMaxSlots);
