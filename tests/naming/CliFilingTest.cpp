@@ -162,4 +162,26 @@ TEST_F(CliFilingTest, FileWithoutAKnownReplayFolderFilesNothing) {
     EXPECT_TRUE(QFileInfo::exists(a));
 }
 
+TEST_F(CliFilingTest, FileUsesTheReplayFolderAndTemplatesOfTheSettingsStore) {
+    const QString folder = m_dir.filePath("replay");
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath("config/Marvek"));
+    {
+        QFile conf(m_dir.filePath("config/Marvek/KESTA.conf"));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write("[General]\ngenReplayFolder=" + folder.toUtf8() +
+                   "\nplayerTemplate=$Name\nglobalTemplate=$Teams\nteamOrder=LF\n");
+    }
+    const QString a = replay("a.w3g");
+    const CliRun r = run({"file", a});
+    EXPECT_EQ(r.status, 0) << r.errors.toStdString();
+    EXPECT_EQ(r.lines, (QStringList{a + " -> custom/1v1/Alice vs Bob.w3g", " 1 replays renamed."}));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/custom/1v1/Alice vs Bob.w3g"));
+
+    // --set wins over the store for this run only.
+    const QString b = replay("b.w3g");
+    const CliRun named = run({"name", "--set", "teamOrder=WF", b});
+    EXPECT_EQ(QJsonDocument::fromJson(named.lines.value(0).toUtf8()).object().value("fileName").toString(),
+              "Bob vs Alice");
+}
+
 } // namespace
