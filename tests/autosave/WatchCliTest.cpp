@@ -60,10 +60,12 @@ protected:
         m_process.start();
         ASSERT_TRUE(m_process.waitForStarted(10'000));
         QByteArray err;
+        m_process.setReadChannel(QProcess::StandardError);
         while (!err.contains("watching")) {
             ASSERT_TRUE(m_process.waitForReadyRead(10'000)) << err.toStdString();
             err += m_process.readAllStandardError();
         }
+        m_process.setReadChannel(QProcess::StandardOutput);
     }
 
     QTemporaryDir m_tmp;
