@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -259,6 +260,30 @@ TEST_F(RenameTest, NoFileIsOverwrittenWhileAnotherThreadTakesTheNames) {
     EXPECT_EQ(found, std::multiset<QByteArray>(sourceBytes.begin(), sourceBytes.end()));
     for (const QString& path : sources) {
         EXPECT_FALSE(QFileInfo::exists(path));
+    }
+}
+
+TEST_F(RenameTest, FilesRealReplaysByTheirMatchup) {
+    const char* corpus = std::getenv("KESTA_CORPUS");
+    const QString dir = QString::fromUtf8(corpus && *corpus ? corpus : KESTA_CORPUS_DIR) + "/replays/";
+    const struct {
+        const char* file;
+        const char* folder; // category/matchup/
+    } cases[] = {
+        {"deerchao__1.18-ladder.w3g", "bnet/1v1/"},
+        {"deerchao__1.21-ffa.w3g", "bnet/FFA/"},
+        {"w3gjs__standard_1304.2on2.w3g", "bnet/2v2/"},
+        {"w3gjs__standard_129_3on3_leaver.w3g", "bnet/3v3/"},
+    };
+    for (const auto& c : cases) {
+        const QString copy = m_dir.filePath("downloads/") + c.file;
+        ASSERT_TRUE(QFile::copy(dir + c.file, copy)) << c.file;
+        const QByteArray bytes = contents(copy);
+        const QString result = rename(copy, defaultTemplates());
+        EXPECT_TRUE(result.startsWith(c.folder)) << result.toStdString();
+        EXPECT_TRUE(result.endsWith(".w3g")) << result.toStdString();
+        EXPECT_EQ(contents(m_replayFolder + "/" + result), bytes) << c.file;
+        EXPECT_FALSE(QFileInfo::exists(copy));
     }
 }
 
