@@ -184,7 +184,7 @@ void TemplateEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
 }
 
-TFormSettings::TFormSettings(Settings& settings, QString& gateway, const Wc3Info* selectedReplay,
+TFormSettings::TFormSettings(Settings& settings, const QString& gateway, const Wc3Info* selectedReplay,
                              QWidget* parent)
     : QDialog(parent), m_settings(settings), m_gateway(gateway) {
     setObjectName(QStringLiteral("FormSettings"));

@@ -41,10 +41,11 @@ protected:
 class TFormSettings : public QDialog {
     Q_OBJECT
 public:
-    // settings and gateway belong to the main window; the dialog writes settings only at OK.
-    // selectedReplay (may be null) is the replay the name preview is computed for; without one the
-    // preview uses a built-in example game of two players.
-    TFormSettings(Settings& settings, QString& gateway, const Wc3Info* selectedReplay,
+    // settings belongs to the main window; the dialog writes it only at OK, and saves it there with
+    // gateway (the current gateway, which the dialog does not change). selectedReplay (may be null)
+    // is the replay the name preview is computed for; without one the preview uses a built-in
+    // example game of two players.
+    TFormSettings(Settings& settings, const QString& gateway, const Wc3Info* selectedReplay,
                   QWidget* parent = nullptr);
     ~TFormSettings() override;
 
@@ -123,7 +124,7 @@ private:
     void browseReplayFolder();
 
     Settings& m_settings;
-    QString& m_gateway;
+    const QString m_gateway;
     const Wc3Info* m_previewReplay = nullptr;
     struct ExampleReplay;
     std::unique_ptr<ExampleReplay> m_example;
