@@ -51,7 +51,8 @@ constexpr Row kModernRows[] = {
 
 template <size_t N> void apply(ActionTable& table, const Row (&rows)[N]) {
     for (const Row& r : rows) {
-        table[r.id] = ActionSpec{r.kind, r.size, r.counted};
+        const bool special = r.id == 0x01 || r.id == 0x02 || r.id == 0x10 || r.id == 0x16;
+        table[r.id] = ActionSpec{r.kind, r.size, r.counted, special};
     }
 }
 

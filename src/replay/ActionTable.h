@@ -24,6 +24,7 @@ struct ActionSpec {
     OperandKind kind = OperandKind::Unknown;
     uint8_t size = 0;
     bool counted = false;
+    bool special = false; // pause, resume, selection and abilities change more than the count
 };
 
 using ActionTable = std::array<ActionSpec, 256>;

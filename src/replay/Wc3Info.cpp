@@ -176,34 +176,43 @@ struct LeaveRecord {
 };
 
 // What one time slot changed, so that a slot cut by the end of the data can be taken back whole.
+// Players are saved the first time the slot touches them (marked by the slot's stamp).
 struct SlotUndo {
+    uint32_t stamp = 0;
     uint32_t gameTime = 0, activeTime = 0;
     int32_t paused = 0;
-    struct PlayerState {
-        PlayerRecord* player;
-        size_t actions;
-        int32_t heroes[3];
-        int32_t heroCount;
-    };
-    std::vector<PlayerState> players;
+    uint32_t touched[Wc3Info::kMaxPlayers] = {};
+    size_t actions[Wc3Info::kMaxPlayers] = {};
+    int32_t heroes[Wc3Info::kMaxPlayers][3] = {};
+    int32_t heroCount[Wc3Info::kMaxPlayers] = {};
     std::vector<std::pair<uint8_t*, uint8_t>> races;
 
-    void touch(PlayerRecord* p) {
-        for (const auto& s : players) {
-            if (s.player == p) {
-                return;
-            }
+    void begin(const Wc3Info& info) {
+        ++stamp;
+        gameTime = info.gameTime;
+        activeTime = info.activeTime;
+        paused = info.paused;
+        races.clear();
+    }
+    void touch(int index, const PlayerRecord& p) {
+        if (touched[index] != stamp) {
+            touched[index] = stamp;
+            actions[index] = p.actions.size();
+            std::copy(std::begin(p.heroes), std::end(p.heroes), heroes[index]);
+            heroCount[index] = p.heroCount;
         }
-        players.push_back({p, p->actions.size(), {p->heroes[0], p->heroes[1], p->heroes[2]}, p->heroCount});
     }
     void undo(Wc3Info& info) {
         info.gameTime = gameTime;
         info.activeTime = activeTime;
         info.paused = paused;
-        for (const auto& s : players) {
-            s.player->actions.resize(s.actions);
-            std::copy(std::begin(s.heroes), std::end(s.heroes), s.player->heroes);
-            s.player->heroCount = s.heroCount;
+        for (int i = 0; i < Wc3Info::kMaxPlayers; ++i) {
+            if (touched[i] == stamp) {
+                PlayerRecord& p = info.players[i];
+                p.actions.resize(actions[i]);
+                std::copy(std::begin(heroes[i]), std::end(heroes[i]), p.heroes);
+                p.heroCount = heroCount[i];
+            }
         }
         for (auto it = races.rbegin(); it != races.rend(); ++it) {
             *it->first = it->second;
@@ -241,6 +250,7 @@ private:
     Wc3Info& m_info;
     const uint8_t* m_dataEnd = nullptr;
     Numbering m_numbering = Numbering::Classic;
+    const replay::ActionTable* m_table = nullptr;
     bool m_hasKind38 = false;
     std::vector<Tag> m_tags;
     std::vector<LeaveRecord> m_leaves;
@@ -492,11 +502,7 @@ Numbering Parser::decideNumbering(const uint8_t* p) {
 
 bool Parser::analyseTimeSlot(const uint8_t* body, const uint8_t* recordEnd) {
     Wc3Info& info = m_info;
-    m_undo.gameTime = info.gameTime;
-    m_undo.activeTime = info.activeTime;
-    m_undo.paused = info.paused;
-    m_undo.players.clear();
-    m_undo.races.clear();
+    m_undo.begin(info);
 
     const uint16_t increment = ByteReader::load16(body + 2);
     info.gameTime += increment;
@@ -525,22 +531,36 @@ bool Parser::analyseTimeSlot(const uint8_t* body, const uint8_t* recordEnd) {
             p = blockEnd; // commands of a player who has no record count nowhere
             continue;
         }
-        m_undo.touch(pl);
+        m_undo.touch(q - 1, *pl);
         p = blockStart;
         while (p < blockEnd) {
-            uint8_t id = 0;
-            const ActionSpec& s = spec(*p++, m_numbering, id);
-            if (s.kind == replay::OperandKind::Unknown) {
-                break;
+            uint8_t id = *p++;
+            if (m_numbering == Numbering::Renumbered && id >= 0x77) {
+                id = id == 0xFF ? 0 : static_cast<uint8_t>(id + 1);
             }
-            const long size = replay::operandSize(s, p, m_dataEnd);
-            if (size < 0) {
+            const ActionSpec& s = (*m_table)[id];
+            long size;
+            if (s.kind == replay::OperandKind::Fixed) {
+                size = s.size;
+                if (m_dataEnd - p < size) {
+                    m_undo.undo(info);
+                    return false;
+                }
+            } else if (s.kind == replay::OperandKind::Unknown) {
+                break;
+            } else if ((size = replay::operandSize(s, p, m_dataEnd)) < 0) {
                 m_undo.undo(info);
                 return false;
             }
             const uint8_t* operands = p;
             p += size;
             bool counted = s.counted;
+            if (!s.special) {
+                if (counted) {
+                    pl->actions.push_back(ActionEntry{info.gameTime, id});
+                }
+                continue;
+            }
             switch (id) {
             case 0x01:
                 info.paused = 1;
@@ -731,6 +751,8 @@ bool Parser::run() {
     } else {
         m_numbering = decideNumbering(stream);
     }
+    m_table =
+        m_numbering == Numbering::Classic ? &replay::classicActionTable() : &replay::modernActionTable();
     walkRecords(stream);
     applyResults();
     return true;
@@ -867,7 +889,10 @@ void Wc3Info::parse(const uint8_t* file, size_t fileSize) {
             refuse(); // a damaged block
             return;
         }
-        allInflated = allInflated && produced == b.d;
+        if (produced < b.d) {
+            std::memset(data.data() + out + produced, 0, b.d - produced); // what the block did not give
+            allInflated = false;
+        }
         out += b.d;
     }
     complete = blocks.size() == blockCount && allInflated;

@@ -8,8 +8,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+// An allocator that leaves bytes uninitialised on resize: the replay data is written by the inflater
+// right after it is allocated, so zero-filling it first would only cost time.
+template <typename T> struct UninitializedAllocator : std::allocator<T> {
+    template <typename U> struct rebind { using other = UninitializedAllocator<U>; };
+    UninitializedAllocator() = default;
+    template <typename U> UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using ReplayBytes = std::vector<uint8_t, UninitializedAllocator<uint8_t>>;
 
 // The 9-byte slot record as it stands in `data`. The action analysis writes the detected race bit of
 // a random player into `race`.
@@ -87,8 +101,8 @@ public:
     const uint8_t* gameType = nullptr; // T[0..3]
     int32_t playerCount = 0;           // used slots whose team is below the lobby's observer team
     int32_t firstTeamSize = 0;
-    std::vector<uint8_t> data; // the whole decompressed replay data, allocated once
-    uint32_t fileTime = 0;     // last write time, local, DOS packed
+    ReplayBytes data;      // the whole decompressed replay data, allocated once
+    uint32_t fileTime = 0; // last write time, local, DOS packed
     bool valid = false;
     char identifier[5] = {}; // product id ("W3XP"), empty for a version-0 header
     std::vector<ChatEntry> chat;

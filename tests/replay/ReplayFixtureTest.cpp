@@ -3,6 +3,7 @@
 #include "Wc3Info.h"
 #include "fixtures/ReplayWriter.h"
 
+#include <algorithm>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -84,7 +85,7 @@ TEST(Container, BlocksOfDifferentSizesAreLaidBackToBack) {
         spec.padLastBlock = false;
         auto info = parse(fixtures::buildReplayFromData(spec, data));
         ASSERT_TRUE(info->valid) << blockSize;
-        EXPECT_EQ(info->data, data) << blockSize;
+        EXPECT_TRUE(std::equal(info->data.begin(), info->data.end(), data.begin(), data.end())) << blockSize;
         ASSERT_EQ(info->chat.size(), 1u);
         EXPECT_STREQ(info->chat[0].text, "hello");
     }
