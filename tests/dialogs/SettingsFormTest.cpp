@@ -116,6 +116,7 @@ private Q_SLOTS:
     void okStoresEveryControl();
     void okTakesTextsUnchecked();
     void okReportsSettingsNotSaved();
+    void placementIsKept();
     void generalTabReplayFolder();
     void enterPressesOkExceptInMultiLineEdits();
     void previewOfExampleGame();
@@ -609,6 +610,25 @@ void SettingsFormTest::okReportsSettingsNotSaved() {
     QCOMPARE(f.result(), int(QDialog::Accepted));
     // The new values still apply for this run.
     QCOMPARE(s.globalTemplate, QStringLiteral("$Teams"));
+}
+
+void SettingsFormTest::placementIsKept() {
+    Settings s;
+    QString gateway;
+    settings::LoadSettings(s, gateway);
+    QPoint shownAt;
+    {
+        TFormSettings f(s, gateway, nullptr);
+        QVERIFY(showAndActivate(f));
+        f.move(123, 77);
+        QTRY_COMPARE(f.pos(), QPoint(123, 77));
+        shownAt = f.pos();
+        f.reject();
+    }
+    QVERIFY(store().childGroups().contains(QStringLiteral("FormSettings")));
+    TFormSettings again(s, gateway, nullptr);
+    QCOMPARE(again.pos(), shownAt);
+    QCOMPARE(again.size(), QSize(650, 584));
 }
 
 void SettingsFormTest::generalTabReplayFolder() {
