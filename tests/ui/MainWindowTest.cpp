@@ -92,6 +92,7 @@ private Q_SLOTS:
     void renameCancelChangesNothing();
     void renameWithNothingSelectedAsksNothing();
     void renameWithoutReplayFolderFilesNothing();
+    void replayFolderChangesAtRunTime();
     void startWithArgumentStaysOutOfSight();
     void gatewayMenuShowsStoredDefault_data();
     void gatewayMenuShowsStoredDefault();
@@ -416,6 +417,24 @@ void MainWindowTest::renameWithoutReplayFolderFilesNothing() {
     QCOMPARE(w.Rename(path), QStringLiteral("0"));
     QVERIFY(QFile::exists(path));
     QCOMPARE(QDir::currentPath(), before);
+}
+
+void MainWindowTest::replayFolderChangesAtRunTime() {
+    uitest::Env env;
+    QVERIFY(env.ok());
+    const QString other = env.root() + QStringLiteral("/other");
+    QVERIFY(QDir().mkpath(other));
+    const QString path = env.addFile(QStringLiteral("a.w3g"), fixtureReplay(), other);
+    TFormMain w;
+    QCOMPARE(w.treeRoot(), env.replayFolder());
+    w.setReplayFolder(other);
+    QCOMPARE(w.replayFolder(), other);
+    QCOMPARE(w.treeRoot(), other);
+    QVERIFY(uitest::waitForFiles(w, 1));
+    const QString filed = w.Rename(path);
+    QVERIFY(filed != QLatin1String("0"));
+    QVERIFY(QFile::exists(other + QLatin1Char('/') + filed));
+    QCOMPARE(filesBelow(env.replayFolder()), QStringList());
 }
 
 void MainWindowTest::startWithArgumentStaysOutOfSight() {
