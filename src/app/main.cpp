@@ -10,7 +10,8 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Marvek"));
 
     TFormMain FormMain;
-    // Ladder dialog and hero usage window: create them hidden here, after the main window.
+    // The ladder dialog and the hero usage window, created hidden after the main window.
+    FormMain.createSecondaryWindows();
     // Any command-line argument (the start-up entry passes "1") starts the program in the tray.
     FormMain.showAtStart(argc > 1);
     return app.exec();

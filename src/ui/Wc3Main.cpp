@@ -1,10 +1,19 @@
 #include "Wc3Main.h"
 
 #include "AboutForm.h"
+#include "ActionsForm.h"
+#include "AutoSave.h"
+#include "ChatForm.h"
+#include "DirChange.h"
+#include "GameLaunch.h"
+#include "HerosForm.h"
 #include "ImageLists.h"
+#include "MapPreview.h"
 #include "Naming.h"
+#include "PlayerLadderSearchForm.h"
 #include "ReplayQString.h"
 #include "ReplayText.h"
+#include "SettingsForm.h"
 #include "SettingsStore.h"
 #include "TAZLocationStore.h"
 
@@ -303,7 +312,6 @@ void TFormMain::FormCreate() {
     // The system's message font: the application's default font here.
     setFont(QApplication::font());
     rootTree();
-    // Replay folder watcher: open the change notification on the replay folder here (src/autosave).
 
     TrayIcon = new QSystemTrayIcon(ui::appIcon(), this);
     TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
@@ -320,7 +328,55 @@ void TFormMain::FormCreate() {
         QMessageBox::critical(this, QApplication::applicationName(),
                               QStringLiteral("Couldn't initialize WinSock!"), QMessageBox::Ok);
     }
-    // Replay folder watcher: start the watcher thread on the replay folder here (src/autosave).
+    // The replay-folder watcher, last: an unwatchable folder means no auto-save and no message.
+    startWatcher();
+}
+
+void TFormMain::startWatcher() {
+    stopWatcher();
+    if (m_replayFolder.isEmpty()) {
+        return;
+    }
+    DirChangeThread = new TDirChange(m_replayFolder, this);
+    connect(DirChangeThread, &TDirChange::dirChanged, this, &TFormMain::DirChanged);
+    if (!DirChangeThread->start()) {
+        delete DirChangeThread;
+        DirChangeThread = nullptr;
+    }
+}
+
+void TFormMain::stopWatcher() {
+    if (DirChangeThread) {
+        DirChangeThread->stop();
+        delete DirChangeThread;
+        DirChangeThread = nullptr;
+    }
+}
+
+void TFormMain::DirChanged() {
+    if (m_destroyed) {
+        return;
+    }
+    const autosave::PassResult r = autosave::DirChanged(settings, m_replayFolder, RenameBusy);
+    if (!r.status.isEmpty()) {
+        setStatusText(r.status);
+    }
+    if (r.updateTree) {
+        VirtualExplorerTreeview1->viewport()->update();
+    }
+    if (!r.mailError.isEmpty() && TrayIcon && trayAvailable()) {
+        TrayIcon->showMessage(QStringLiteral("KESTA"), QStringLiteral("Mail not sent: ") + r.mailError,
+                              QSystemTrayIcon::Warning);
+    }
+}
+
+void TFormMain::createSecondaryWindows() {
+    FormPlayerLadderSearch = new TFormPlayerLadderSearch(this);
+    FormPlayerLadderSearch->setLadderHost(settings.genLadderHost);
+    FormPlayerLadderSearch->setGateway(gateway());
+    // The gateway chosen in the dialog becomes the current gateway once the dialog hides.
+    connect(FormPlayerLadderSearch, &TFormPlayerLadderSearch::gatewayChanged, this, &TFormMain::setGateway);
+    FormHeros = new TFormHeros(this);
 }
 
 void TFormMain::FormDestroy() {
@@ -328,7 +384,7 @@ void TFormMain::FormDestroy() {
         return;
     }
     m_destroyed = true;
-    // Replay folder watcher: close the change notification and stop the watcher thread here.
+    stopWatcher();
     currentReplay.reset();
     if (TrayIcon) {
         TrayIcon->hide();
@@ -391,6 +447,9 @@ void TFormMain::setReplayFolder(const QString& folder) {
     }
     m_replayFolder = folder;
     rootTree();
+    if (TrayIcon) { // after FormCreate: the watcher follows the folder
+        startWatcher();
+    }
 }
 
 void TFormMain::rootTree() {
@@ -546,7 +605,14 @@ void TFormMain::ToolButton1Click() {
 }
 
 void TFormMain::ToolButton6Click() {
-    // Settings dialog: create it owned by this window, show it modally, then destroy it (src/ui).
+    TFormSettings dialog(settings, gateway(), currentReplay.get(), this);
+    if (dialog.exec() == QDialog::Accepted) {
+        // A changed replay folder takes effect at once for the tree, the watcher and filing.
+        setReplayFolder(settings::replayFolder(settings));
+        if (FormPlayerLadderSearch) {
+            FormPlayerLadderSearch->setLadderHost(settings.genLadderHost);
+        }
+    }
 }
 
 void TFormMain::ToolButton12Click() {
@@ -563,18 +629,23 @@ void TFormMain::ToolButton5Click() {
     if (!currentReplay) {
         return;
     }
-    // Actions window: create it for *currentReplay, show it modally, then destroy it.
+    TFormActions actions(*currentReplay, this);
+    actions.exec();
 }
 
 void TFormMain::ToolButton9Click() {
     if (!currentReplay) {
         return;
     }
-    // Chat window: create it for *currentReplay, show it modally, then destroy it.
+    TFormChat chat(*currentReplay, this);
+    chat.exec();
 }
 
 void TFormMain::ToolButton11Click() {
-    // Ladder dialog: show FormPlayerLadderSearch without making it modal, unless it is visible.
+    if (FormPlayerLadderSearch && !FormPlayerLadderSearch->isVisible()) {
+        FormPlayerLadderSearch->setGateway(gateway());
+        FormPlayerLadderSearch->show();
+    }
 }
 
 void TFormMain::VirtualExplorerListview1Change() {
@@ -593,7 +664,10 @@ void TFormMain::VirtualExplorerListview1Change() {
 }
 
 void TFormMain::VirtualExplorerListview1DblClick() {
-    // Game launch: start the game with the first selected replay (double click, Space or Enter).
+    const QStringList paths = GetSelectedPaths();
+    if (!paths.isEmpty()) {
+        launchGame(paths.first(), settings, settings::InstallPath());
+    }
 }
 
 void TFormMain::VirtualExplorerListview1KeyPress(int key) {
@@ -602,22 +676,45 @@ void TFormMain::VirtualExplorerListview1KeyPress(int key) {
     }
 }
 
+void TFormMain::showPlayer(const QString& gatewayName) {
+    if (FormPlayerLadderSearch) {
+        FormPlayerLadderSearch->showPlayer(currentReplay.get(), selectedSlotEntry(), gatewayName);
+    }
+}
+
+void TFormMain::showHeros() {
+    if (FormHeros) {
+        ::showHeros(*FormHeros, currentReplay.get(), selectedSlotEntry());
+    }
+}
+
 void TFormMain::PlayerViewDblClick() {
-    // Ladder lookup: showPlayer(gateway()) for the selected row's player.
+    showPlayer(gateway());
 }
 
 void TFormMain::PlayerViewKeyPress(int key) {
-    // Enter: as a double click; Space: hero usage window (showHeros); Escape: close the hero window.
-    Q_UNUSED(key);
+    if (key == 13) {
+        PlayerViewDblClick();
+    } else if (FormHeros) {
+        herosPlayerViewKeyPress(*FormHeros, currentReplay.get(), selectedSlotEntry(), key);
+    }
 }
 
 void TFormMain::PlayerViewSelectItem() {
-    // Hero usage window: when it is visible, showHeros() so that it follows the selection.
+    if (FormHeros) {
+        herosPlayerViewSelectItem(*FormHeros, currentReplay.get(), selectedSlotEntry());
+    }
 }
 
 void TFormMain::LordaeronClick(QAction* item) {
-    // Ladder lookup: showPlayer(item->objectName()), then make item the gateway menu's default.
-    Q_UNUSED(item);
+    if (!item) {
+        return;
+    }
+    showPlayer(item->objectName());
+    setGateway(item->objectName());
+    if (FormPlayerLadderSearch) {
+        FormPlayerLadderSearch->setGateway(item->objectName());
+    }
 }
 
 void TFormMain::showSummary(const Wc3Info& info) {
@@ -626,7 +723,7 @@ void TFormMain::showSummary(const Wc3Info& info) {
     if (!info.valid || info.data.empty()) {
         return;
     }
-    // Map preview: showMapPreview(info) from src/ui/MapPreview.h fills Image2 here.
+    ui::showMapPreview(Image2, info, settings::InstallPath());
     Image2->setToolTip(replayText(replay::mapName(info)));
     for (const replay::InfoRow& row : replay::mainViewRows(info)) {
         addInfoRow(replayText(row.key), replayText(row.value));

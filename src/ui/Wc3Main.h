@@ -15,6 +15,9 @@
 #include <memory>
 
 class QAction;
+class TDirChange;
+class TFormHeros;
+class TFormPlayerLadderSearch;
 class QFileSystemModel;
 class QFrame;
 class QLabel;
@@ -66,6 +69,18 @@ public:
     void setStatusText(const QString& text);
 
     bool trayAvailable() const;
+
+    // The ladder dialog and the hero usage window live for the whole run, hidden until asked for.
+    void createSecondaryWindows();
+    TFormPlayerLadderSearch* FormPlayerLadderSearch = nullptr;
+    TFormHeros* FormHeros = nullptr;
+    // The replay-folder watcher (null when the folder cannot be watched).
+    TDirChange* DirChangeThread = nullptr;
+
+    // Looks up the ladder page of the selected player row's player on a gateway.
+    void showPlayer(const QString& gateway);
+    // Fills and shows the hero usage window for the selected player row.
+    void showHeros();
 
     // Program-wide state that the other windows and the auto-save read.
     Settings settings;
@@ -124,6 +139,8 @@ public Q_SLOTS:
     void PlayerViewKeyPress(int key);
     void PlayerViewSelectItem();
     void LordaeronClick(QAction* item);
+    // One pass of the auto-save, handed over by the replay-folder watcher.
+    void DirChanged();
 
 public:
     void showSummary(const Wc3Info& info);
@@ -142,6 +159,8 @@ private:
     void rootTree();
     void showFolder(const QString& folder);
     void treeCurrentChanged(const QModelIndex& current);
+    void startWatcher();
+    void stopWatcher();
 
     QString m_replayFolder;
     QString m_treeRoot;
