@@ -37,8 +37,11 @@ fuzz: deps
 
 screenshots: deps
 	cmake --preset release
-	cmake --build --preset release -j $(JOBS) --target kesta_screenshots
+	cmake --build --preset release -j $(JOBS) --target kesta_screenshots kesta_window_screenshots kesta_dialog_screenshots
+	mkdir -p build/screenshots
 	QT_QPA_PLATFORM=offscreen ./build/release/tests/ui/kesta_screenshots build/screenshots
+	QT_QPA_PLATFORM=offscreen ./build/release/tests/windows/kesta_window_screenshots build/screenshots
+	QT_QPA_PLATFORM=offscreen ./build/release/tests/dialogs/kesta_dialog_screenshots build/screenshots
 
 format:
 	clang-format -i $(SOURCES)
