@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTableWidget>
 #include <QTextStream>
 #include <QTreeView>
@@ -46,9 +48,16 @@ int main(int argc, char** argv) {
     }
 
     uitest::Env env;
-    const QStringList names = {
-        QStringLiteral("deerchao__1.18-ladder.w3g"), QStringLiteral("deerchao__1.21-ffa.w3g"),
-        QStringLiteral("w3gjs__observers.w3g"), QStringLiteral("w3gjs__reforged2.w3g")};
+    const QStringList names = {QStringLiteral("deerchao__1.18-ladder.w3g"),
+                               QStringLiteral("deerchao__1.21-ffa.w3g"),
+                               QStringLiteral("w3gjs__observers.w3g"), QStringLiteral("w3gjs__reforged2.w3g"),
+                               QStringLiteral("w3bigdata__test.w3g")};
+    // The map of the last replay, below the install folder where the game keeps it, for its preview.
+    const QString installFolder = QFileInfo(env.replayFolder()).path();
+    const QString mapFolder = installFolder + QStringLiteral("/Maps/dz/sj");
+    QDir().mkpath(mapFolder);
+    QFile::copy(uitest::corpusDir() + QStringLiteral("/maps/w3gPlus__2_EchoIsles_stats.w3x"),
+                mapFolder + QStringLiteral("/(2)EchoIsles.w3x"));
     QStringList paths;
     for (const QString& name : names) {
         paths << env.addCorpusReplay(name);
@@ -71,7 +80,8 @@ int main(int argc, char** argv) {
             int replay;
             const char* file;
         };
-        for (const Shot& shot : {Shot{0, "main-window.png"}, Shot{2, "main-window-observers.png"}}) {
+        for (const Shot& shot : {Shot{0, "main-window.png"}, Shot{2, "main-window-observers.png"},
+                                 Shot{4, "main-window-minimap.png"}}) {
             uitest::selectFiles(w, {paths[shot.replay]});
             w.PlayerView->selectRow(0);
             settle(300);
