@@ -1,15 +1,14 @@
-// Helpers shared by the subcommands for turning replay bytes into output text.
+// Helpers shared by the subcommands for their output.
 #pragma once
 
 #include <QString>
 
 namespace cli {
 
-// Replay texts are byte strings: valid UTF-8 is taken as UTF-8, anything else byte by byte as Latin-1.
-QString replayText(const char* bytes);
-QString replayText(const char* bytes, qsizetype length);
-
 // Writes a line to stdout (UTF-8) and flushes it.
 void printLine(const QString& line);
+
+// A JSON string literal of text, quotes included (for output whose key order is fixed by hand).
+QString jsonString(const QString& text);
 
 } // namespace cli

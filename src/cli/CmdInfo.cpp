@@ -1,6 +1,7 @@
 // kesta-cli info: the facts of each replay, as readable text or as one JSON object per line.
 #include "CliText.h"
 #include "Command.h"
+#include "Naming.h"
 #include "ReplayText.h"
 #include "SummaryRows.h"
 #include "Wc3Info.h"
@@ -13,10 +14,6 @@
 #include <memory>
 
 namespace {
-
-QString text(const std::string& s) {
-    return cli::replayText(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 int slotIndexOf(const Wc3Info& info, const PlayerRecord& p) {
     for (int k = 0; k < info.slotCount; ++k) {
@@ -31,17 +28,16 @@ QJsonObject toJson(const QString& path, const Wc3Info& info, bool withActions) {
     QJsonObject o;
     o["path"] = path;
     o["valid"] = info.valid;
-    o["identifier"] = cli::replayText(info.identifier);
+    o["identifier"] = naming::replayText(info.identifier);
     o["versionNumber"] = static_cast<qint64>(info.versionNumber);
     o["buildNumber"] = info.buildNumber;
     o["replayLength"] = static_cast<qint64>(info.replayLength);
     o["gameTime"] = static_cast<qint64>(info.gameTime);
     o["activeTime"] = static_cast<qint64>(info.activeTime);
     o["fileTime"] = static_cast<qint64>(info.fileTime);
-    o["gameName"] = cli::replayText(info.gameName);
-    o["mapPath"] =
-        cli::replayText(info.mapPath, static_cast<qsizetype>(strnlen(info.mapPath, sizeof info.mapPath)));
-    o["mapName"] = text(replay::mapName(info));
+    o["gameName"] = naming::replayText(info.gameName);
+    o["mapPath"] = naming::replayText(info.mapPath, strnlen(info.mapPath, sizeof info.mapPath));
+    o["mapName"] = naming::replayText(replay::mapName(info));
     QJsonArray gameType;
     for (int i = 0; i < 4; ++i) {
         gameType.append(info.gameType ? info.gameType[i] : 0);
@@ -60,7 +56,7 @@ QJsonObject toJson(const QString& path, const Wc3Info& info, bool withActions) {
         QJsonObject j;
         j["playerId"] = p.playerId;
         j["recordId"] = p.recordId;
-        j["name"] = cli::replayText(p.name);
+        j["name"] = naming::replayText(p.name);
         j["leaveReason"] = p.leaveReason;
         j["leaveResult"] = p.leaveResult;
         j["actionCount"] = static_cast<qint64>(p.actions.size());
@@ -97,13 +93,13 @@ QJsonObject toJson(const QString& path, const Wc3Info& info, bool withActions) {
     for (const ChatEntry& c : info.chat) {
         chat.append(QJsonObject{{"mode", static_cast<qint64>(c.mode)},
                                 {"playerId", c.player->playerId},
-                                {"text", cli::replayText(c.text)}});
+                                {"text", naming::replayText(c.text)}});
     }
     o["chat"] = chat;
 
     QJsonArray mainView;
     for (const replay::InfoRow& r : replay::mainViewRows(info)) {
-        mainView.append(QJsonArray{text(r.key), text(r.value)});
+        mainView.append(QJsonArray{naming::replayText(r.key), naming::replayText(r.value)});
     }
     o["mainView"] = mainView;
 
@@ -111,13 +107,13 @@ QJsonObject toJson(const QString& path, const Wc3Info& info, bool withActions) {
     for (const replay::PlayerRow& r : replay::playerViewRows(info)) {
         playerView.append(QJsonObject{
             {"colorImage", r.colorImage < 0 ? QString() : QString::number(r.colorImage)},
-            {"name", text(r.name)},
-            {"race", text(r.race)},
+            {"name", naming::replayText(r.name)},
+            {"race", naming::replayText(r.race)},
             {"raceImage", r.raceImage < 0 ? QJsonValue() : QJsonValue(QString::number(r.raceImage))},
-            {"team", text(r.team)},
-            {"hcap", text(r.hcap)},
-            {"type", text(r.type)},
-            {"result", text(r.result)},
+            {"team", naming::replayText(r.team)},
+            {"hcap", naming::replayText(r.hcap)},
+            {"type", naming::replayText(r.type)},
+            {"result", naming::replayText(r.result)},
         });
     }
     o["playerView"] = playerView;
@@ -130,7 +126,8 @@ void printText(const QString& path, const Wc3Info& info, bool withActions) {
         return;
     }
     for (const replay::InfoRow& r : replay::mainViewRows(info)) {
-        cli::printLine(QStringLiteral("  %1%2").arg(text(r.key).leftJustified(16), text(r.value)));
+        cli::printLine(QStringLiteral("  %1%2").arg(naming::replayText(r.key).leftJustified(16),
+                                                    naming::replayText(r.value)));
     }
     cli::printLine(QStringLiteral("  %1 %2 %3 %4 %5 %6 %7")
                        .arg(QStringLiteral("Colour"), -11)
@@ -143,13 +140,13 @@ void printText(const QString& path, const Wc3Info& info, bool withActions) {
     for (const replay::PlayerRow& r : replay::playerViewRows(info)) {
         const SlotRecord& slot = *r.entry->record;
         cli::printLine(QStringLiteral("  %1 %2 %3 %4 %5 %6 %7")
-                           .arg(text(replay::colorName(slot.color, info.lobbySize)), -11)
-                           .arg(text(r.name), -24)
-                           .arg(text(r.race), -6)
-                           .arg(text(r.team), -4)
-                           .arg(text(r.hcap), -4)
-                           .arg(text(r.type), -9)
-                           .arg(text(r.result)));
+                           .arg(naming::replayText(replay::colorName(slot.color, info.lobbySize)), -11)
+                           .arg(naming::replayText(r.name), -24)
+                           .arg(naming::replayText(r.race), -6)
+                           .arg(naming::replayText(r.team), -4)
+                           .arg(naming::replayText(r.hcap), -4)
+                           .arg(naming::replayText(r.type), -9)
+                           .arg(naming::replayText(r.result)));
         if (withActions && r.entry->player) {
             cli::printLine(QStringLiteral("    %1 actions").arg(r.entry->player->actions.size()));
         }
@@ -159,7 +156,7 @@ void printText(const QString& path, const Wc3Info& info, bool withActions) {
                                : c.mode == 1 ? QStringLiteral("[Allies] ")
                                              : QString();
         cli::printLine(QStringLiteral("  %1%2: %3")
-                           .arg(prefix, cli::replayText(c.player->name), cli::replayText(c.text)));
+                           .arg(prefix, naming::replayText(c.player->name), naming::replayText(c.text)));
     }
 }
 

@@ -17,37 +17,6 @@ const char* const kHelp =
     "object per line. --set overrides one template setting for this run: playerTemplate,\n"
     "playerSeperator, teamSeperator, actualSeperator, globalTemplate, teamOrder, dateFormat.\n";
 
-QString jsonString(const QString& text) {
-    QString out = QStringLiteral("\"");
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'"':
-            out += QStringLiteral("\\\"");
-            break;
-        case u'\\':
-            out += QStringLiteral("\\\\");
-            break;
-        case u'\n':
-            out += QStringLiteral("\\n");
-            break;
-        case u'\r':
-            out += QStringLiteral("\\r");
-            break;
-        case u'\t':
-            out += QStringLiteral("\\t");
-            break;
-        default:
-            if (c.unicode() < 0x20) {
-                out += QString::asprintf("\\u%04x", c.unicode());
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += QLatin1Char('"');
-    return out;
-}
-
 int runName(const QStringList& args) {
     QStringList files;
     QList<std::pair<QString, QString>> overrides;
@@ -95,7 +64,7 @@ int runName(const QStringList& args) {
 
     int status = cli::kExitOk;
     for (const QString& path : files) {
-        QString line = QStringLiteral("{\"path\":") + jsonString(path);
+        QString line = QStringLiteral("{\"path\":") + cli::jsonString(path);
         QFile file(path);
         if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
             std::fprintf(stderr, "kesta-cli name: cannot open %s\n", QFile::encodeName(path).constData());
@@ -110,9 +79,9 @@ int runName(const QStringList& args) {
             continue;
         }
         const FileNameResult names = BuildFileName(*info, s);
-        line += QStringLiteral(",\"valid\":true,\"category\":") + jsonString(names.category) +
-                QStringLiteral(",\"matchup\":") + jsonString(names.matchup) +
-                QStringLiteral(",\"fileName\":") + jsonString(names.fileName) + QLatin1Char('}');
+        line += QStringLiteral(",\"valid\":true,\"category\":") + cli::jsonString(names.category) +
+                QStringLiteral(",\"matchup\":") + cli::jsonString(names.matchup) +
+                QStringLiteral(",\"fileName\":") + cli::jsonString(names.fileName) + QLatin1Char('}');
         cli::printLine(line);
     }
     return status;

@@ -14,37 +14,6 @@ const char* const kHelp =
     "Prints what the program loads from its settings store: InstallPath, the replay folder in use, the\n"
     "gateway and every setting. With --json, one JSON object. The password shows only as \"set\" or \"\".\n";
 
-QString jsonString(const QString& text) {
-    QString out = QStringLiteral("\"");
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'"':
-            out += QStringLiteral("\\\"");
-            break;
-        case u'\\':
-            out += QStringLiteral("\\\\");
-            break;
-        case u'\n':
-            out += QStringLiteral("\\n");
-            break;
-        case u'\r':
-            out += QStringLiteral("\\r");
-            break;
-        case u'\t':
-            out += QStringLiteral("\\t");
-            break;
-        default:
-            if (c.unicode() < 0x20) {
-                out += QString::asprintf("\\u%04x", c.unicode());
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += QLatin1Char('"');
-    return out;
-}
-
 // For the readable form: line breaks and tabs shown as escapes, so each setting stays on one line.
 QString oneLine(QString text) {
     text.replace(u'\\', QStringLiteral("\\\\"));
@@ -89,7 +58,7 @@ int runSettings(const QStringList& args) {
     if (json) {
         QStringList members;
         for (const auto& [name, value] : rows) {
-            members.append(jsonString(name) + QLatin1Char(':') + jsonString(value));
+            members.append(cli::jsonString(name) + QLatin1Char(':') + cli::jsonString(value));
         }
         cli::printLine(QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}'));
     } else {

@@ -26,6 +26,10 @@ QString replayText(const char* bytes) {
     return bytes ? replayText(bytes, std::strlen(bytes)) : QString();
 }
 
+QString replayText(const std::string& bytes) {
+    return replayText(bytes.data(), bytes.size());
+}
+
 static QChar asciiUpper(QChar c) {
     const char16_t u = c.unicode();
     return (u >= u'a' && u <= u'z') ? QChar(char16_t(u - (u'a' - u'A'))) : c;

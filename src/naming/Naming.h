@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct FileNameResult {
     QString category; // e.g. "bnet", "custom"
@@ -40,6 +41,7 @@ inline QString notFiled() {
 // Replay texts are byte strings: valid UTF-8 is taken as UTF-8, anything else byte by byte as Latin-1.
 QString replayText(const char* bytes);
 QString replayText(const char* bytes, std::size_t length);
+QString replayText(const std::string& bytes);
 
 // One replace-all step: every occurrence of name in text, scanned from left to right, becomes value;
 // inserted text is not scanned again. CaseInsensitive compares the ASCII letters in upper case.

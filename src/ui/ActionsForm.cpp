@@ -1,6 +1,6 @@
 #include "ActionsForm.h"
 
-#include "ReplayQString.h"
+#include "Naming.h"
 #include "ReplayText.h"
 #include "TAZLocationStore.h"
 
@@ -65,7 +65,7 @@ int fillActionList(Wc3Info& replay, QTableWidget* view) {
         auto* image = new QTableWidgetItem(swatchIcon(replay, entry.record->color), QString());
         image->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(&entry)));
         view->setItem(row, ColImage, image);
-        view->setItem(row, ColPlayer, new QTableWidgetItem(ui::replayString(entry.player->name)));
+        view->setItem(row, ColPlayer, new QTableWidgetItem(naming::replayText(entry.player->name)));
         const size_t total = entry.player->actions.size();
         view->setItem(row, ColTotal, new QTableWidgetItem(QString::number(total)));
         view->setItem(row, ColApm, new QTableWidgetItem(apmText(total, replay.replayLength)));

@@ -1,6 +1,6 @@
 #include "ChatForm.h"
 
-#include "ReplayQString.h"
+#include "Naming.h"
 #include "ReplayText.h"
 #include "TAZLocationStore.h"
 
@@ -73,11 +73,11 @@ TFormChat::TFormChat(const Wc3Info& replay, QWidget* parent)
             cursor.insertText(prefix, format);
         }
         format.setForeground(chatSenderColor(replay, entry.player));
-        const QString name = entry.player ? ui::replayString(entry.player->name) : QString();
+        const QString name = entry.player ? naming::replayText(entry.player->name) : QString();
         cursor.insertText(name + QStringLiteral(": "), format);
         format.setForeground(QColor(Qt::black));
         format.setFontWeight(QFont::Normal);
-        cursor.insertText(ui::replayString(entry.text), format);
+        cursor.insertText(naming::replayText(entry.text), format);
         cursor.insertText(QStringLiteral("\n"), format);
     }
     cursor.setPosition(0);

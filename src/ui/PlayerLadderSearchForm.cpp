@@ -1,6 +1,6 @@
 #include "PlayerLadderSearchForm.h"
 
-#include "ReplayQString.h"
+#include "Naming.h"
 #include "TAZLocationStore.h"
 #include "settings/SettingsStore.h"
 
@@ -127,8 +127,8 @@ bool TFormPlayerLadderSearch::showPlayer(const Wc3Info* replay, const SlotEntry*
     if (selected->record->computer != 0) {
         return false;
     }
-    return OpenLadderPage(ui::replayString(selected->player->name),
-                          ui::replayString(replay->identifier, qstrnlen(replay->identifier, 4)), gateway);
+    return OpenLadderPage(naming::replayText(selected->player->name),
+                          naming::replayText(replay->identifier, qstrnlen(replay->identifier, 4)), gateway);
 }
 
 QString TFormPlayerLadderSearch::selectedGateway() const {

@@ -11,7 +11,6 @@
 #include "MapPreview.h"
 #include "Naming.h"
 #include "PlayerLadderSearchForm.h"
-#include "ReplayQString.h"
 #include "ReplayText.h"
 #include "SettingsForm.h"
 #include "SettingsStore.h"
@@ -47,10 +46,6 @@
 namespace {
 
 // Replay texts are byte strings: valid UTF-8 shows as UTF-8, anything else byte by byte as Latin-1.
-QString replayText(const std::string& bytes) {
-    return ui::replayString(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
 // Role of the image index a PlayerView cell shows (colour square or race mark), for the views' users.
 constexpr int kImageIndexRole = Qt::UserRole + 1;
 
@@ -724,9 +719,9 @@ void TFormMain::showSummary(const Wc3Info& info) {
         return;
     }
     ui::showMapPreview(Image2, info, settings::InstallPath());
-    Image2->setToolTip(replayText(replay::mapName(info)));
+    Image2->setToolTip(naming::replayText(replay::mapName(info)));
     for (const replay::InfoRow& row : replay::mainViewRows(info)) {
-        addInfoRow(replayText(row.key), replayText(row.value));
+        addInfoRow(naming::replayText(row.key), naming::replayText(row.value));
     }
     for (const replay::PlayerRow& row : replay::playerViewRows(info)) {
         addPlayerRow(row);
@@ -750,17 +745,17 @@ void TFormMain::addPlayerRow(const replay::PlayerRow& row) {
         mark->setIcon(QIcon(m_images[row.colorImage]));
     }
     PlayerView->setItem(r, 0, mark);
-    auto* name = textItem(replayText(row.name));
+    auto* name = textItem(naming::replayText(row.name));
     name->setData(kImageIndexRole, row.raceImage);
     if (row.raceImage >= 0 && row.raceImage < m_images.size()) {
         name->setIcon(QIcon(m_images[row.raceImage]));
     }
     PlayerView->setItem(r, 1, name);
-    PlayerView->setItem(r, 2, textItem(replayText(row.race)));
-    PlayerView->setItem(r, 3, textItem(replayText(row.team)));
-    PlayerView->setItem(r, 4, textItem(replayText(row.hcap)));
-    PlayerView->setItem(r, 5, textItem(replayText(row.type)));
-    PlayerView->setItem(r, 6, textItem(replayText(row.result)));
+    PlayerView->setItem(r, 2, textItem(naming::replayText(row.race)));
+    PlayerView->setItem(r, 3, textItem(naming::replayText(row.team)));
+    PlayerView->setItem(r, 4, textItem(naming::replayText(row.hcap)));
+    PlayerView->setItem(r, 5, textItem(naming::replayText(row.type)));
+    PlayerView->setItem(r, 6, textItem(naming::replayText(row.result)));
 }
 
 void TFormMain::MyMinimize() {
