@@ -236,8 +236,20 @@ QString toWindowsPath(const QString& prefixDir, const QString& unixPath) {
     if (!QDir::isAbsolutePath(unixPath)) {
         return QString();
     }
-    const QFileInfo info(unixPath);
-    const QString path = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(unixPath);
+    // Links resolve as Wine resolves them: the deepest folder of the path that exists is taken in its
+    // canonical form, the rest as written.
+    QString path = QDir::cleanPath(unixPath);
+    QString rest;
+    QString existing = path;
+    while (!QFileInfo::exists(existing) && existing != QStringLiteral("/")) {
+        const qsizetype slash = existing.lastIndexOf(u'/');
+        rest = existing.mid(slash) + rest;
+        existing = slash > 0 ? existing.left(slash) : QStringLiteral("/");
+    }
+    const QString resolved = QFileInfo(existing).canonicalFilePath();
+    if (!resolved.isEmpty()) {
+        path = resolved == QStringLiteral("/") ? (rest.isEmpty() ? resolved : rest) : resolved + rest;
+    }
     QString bestDrive;
     QString bestTarget;
     const QDir devices(prefixDir + QStringLiteral("/dosdevices"));
@@ -261,14 +273,18 @@ QString toWindowsPath(const QString& prefixDir, const QString& unixPath) {
         }
     }
     if (bestDrive.isEmpty()) {
-        bestDrive = QStringLiteral("Z:");
+        // A prefix that has not made its drive links yet still maps drive_c to C: and / to Z:.
+        const QString driveC = QFileInfo(prefixDir + QStringLiteral("/drive_c")).canonicalFilePath();
+        const bool onC = !driveC.isEmpty() && (path == driveC || path.startsWith(driveC + u'/'));
+        bestDrive = onC ? QStringLiteral("C:") : QStringLiteral("Z:");
+        bestTarget = onC ? driveC : QString();
     }
-    QString rest = path.mid(bestTarget.size());
-    rest.replace(u'/', u'\\');
-    if (rest.isEmpty()) {
-        rest = QStringLiteral("\\");
+    QString tail = path.mid(bestTarget.size());
+    tail.replace(u'/', u'\\');
+    if (tail.isEmpty()) {
+        tail = QStringLiteral("\\");
     }
-    return bestDrive + rest;
+    return bestDrive + tail;
 }
 
 } // namespace settings::wine
