@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
     const std::string dir = argv[1];
     fixtures::ReplaySpec classic = fixtures::oneVersusOne();
     classic.records.chat(1, 0, "gl hf")
-        .timeSlot(100, {{1, Actions().rightClick().select(2, 1)}, {2, Actions().ability(4, "Hamg").select(1, 1)}})
+        .timeSlot(100,
+                  {{1, Actions().rightClick().select(2, 1)}, {2, Actions().ability(4, "Hamg").select(1, 1)}})
         .leave(1, 2, 7)
         .leave(12, 1, 9);
     fixtures::writeFile(dir + "/classic.w3g", fixtures::buildReplay(classic));
