@@ -89,14 +89,14 @@ const ActionTable& modernActionTable() {
     return table;
 }
 
-long operandSize(const ActionSpec& spec, const uint8_t* p, const uint8_t* end) {
+long operandSize(const ActionSpec& action, const uint8_t* p, const uint8_t* end) {
     const long avail = end - p;
     long size = -1;
-    switch (spec.kind) {
+    switch (action.kind) {
     case K::Unknown:
         return -1;
     case K::Fixed:
-        size = spec.size;
+        size = action.size;
         break;
     case K::Selection:
         if (avail < 3) {
@@ -110,7 +110,7 @@ long operandSize(const ActionSpec& spec, const uint8_t* p, const uint8_t* end) {
         break;
     }
     case K::FixedText: {
-        const uint8_t* q = avail >= spec.size ? pastText(p + spec.size, end) : nullptr;
+        const uint8_t* q = avail >= action.size ? pastText(p + action.size, end) : nullptr;
         size = q ? q - p : -1;
         break;
     }
@@ -123,10 +123,10 @@ long operandSize(const ActionSpec& spec, const uint8_t* p, const uint8_t* end) {
     case K::ThreeTexts:
     case K::TwoTexts: {
         const uint8_t* q = p;
-        for (int i = 0; i < (spec.kind == K::ThreeTexts ? 3 : 2) && q; ++i) {
+        for (int i = 0; i < (action.kind == K::ThreeTexts ? 3 : 2) && q; ++i) {
             q = pastText(q, end);
         }
-        size = q ? (q - p) + spec.size : -1;
+        size = q ? (q - p) + action.size : -1;
         break;
     }
     case K::LengthAt8:

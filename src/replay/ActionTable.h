@@ -35,8 +35,8 @@ const ActionTable& classicActionTable();
 // 0x1A with none. In the 2.0.2 numbering, raw ids from 0x77 on stand for the id one higher.
 const ActionTable& modernActionTable();
 
-// Operand bytes of the action at p (the id byte already consumed) under spec, or -1 when they run
+// Operand bytes of the action at p (the id byte already consumed) under action, or -1 when they run
 // past end or the id is unknown.
-long operandSize(const ActionSpec& spec, const uint8_t* p, const uint8_t* end);
+long operandSize(const ActionSpec& action, const uint8_t* p, const uint8_t* end);
 
 } // namespace replay

@@ -245,7 +245,7 @@ private:
     Numbering decideNumbering(const uint8_t* stream);
     // Whether the actions of one command block close exactly at its end under a numbering.
     bool blockCloses(const uint8_t* p, const uint8_t* end, Numbering numbering) const;
-    const ActionSpec& spec(uint8_t rawId, Numbering numbering, uint8_t& id) const;
+    const ActionSpec& actionSpec(uint8_t rawId, Numbering numbering, uint8_t& id) const;
 
     Wc3Info& m_info;
     const uint8_t* m_dataEnd = nullptr;
@@ -257,7 +257,7 @@ private:
     SlotUndo m_undo;
 };
 
-const ActionSpec& Parser::spec(uint8_t rawId, Numbering numbering, uint8_t& id) const {
+const ActionSpec& Parser::actionSpec(uint8_t rawId, Numbering numbering, uint8_t& id) const {
     id = rawId;
     if (numbering == Numbering::Classic) {
         return replay::classicActionTable()[rawId];
@@ -433,7 +433,7 @@ bool Parser::readStartSection(ByteReader& r) {
 bool Parser::blockCloses(const uint8_t* p, const uint8_t* end, Numbering numbering) const {
     while (p < end) {
         uint8_t id = 0;
-        const ActionSpec& s = spec(*p++, numbering, id);
+        const ActionSpec& s = actionSpec(*p++, numbering, id);
         const long size = replay::operandSize(s, p, end);
         if (size < 0) {
             return false;

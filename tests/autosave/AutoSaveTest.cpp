@@ -138,12 +138,12 @@ TEST_F(AutoSaveTest, ARefusedFileStays) {
 
 TEST_F(AutoSaveTest, AReplayWrittenInPiecesIsFiledOnlyWhenCompleteAndOnce) {
     // A replay of several blocks, written the way the game does: a piece at a time.
-    fixtures::ReplaySpec spec = fixtures::oneVersusOne();
-    spec.blockSize = 128;
+    fixtures::ReplaySpec game = fixtures::oneVersusOne();
+    game.blockSize = 128;
     for (int i = 0; i < 200; ++i) {
-        spec.records.timeSlot(250, {{1, fixtures::Actions().rightClick()}});
+        game.records.timeSlot(250, {{1, fixtures::Actions().rightClick()}});
     }
-    const fixtures::Bytes whole = fixtures::buildReplay(spec);
+    const fixtures::Bytes whole = fixtures::buildReplay(game);
     ASSERT_GT(whole.size(), 500u);
     {
         // The reader takes a truncated replay as far as it goes: only completeness tells it apart.

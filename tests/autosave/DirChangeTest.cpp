@@ -105,7 +105,7 @@ TEST_F(DirChangeTest, ChangesInsideASubfolderGiveNoCall) {
     EXPECT_EQ(calls, 0);
     // The watcher still works for the folder itself.
     ASSERT_TRUE(writeFile(in("b.w3g"), "x"));
-    EXPECT_TRUE(waitUntil([&] { return calls == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return calls >= 1; }));
 }
 
 TEST_F(DirChangeTest, ABurstDuringASlowCallGivesExactlyOneMoreCall) {

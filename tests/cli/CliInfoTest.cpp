@@ -35,12 +35,12 @@ const QStringList kKeys = {"path",         "valid",     "identifier", "versionNu
 
 TEST(CliInfo, JsonLinesForValidRefusedAndMissingFiles) {
     QTemporaryDir dir;
-    fixtures::ReplaySpec spec = fixtures::oneVersusOne();
-    spec.records.chat(1, 0, "gl <b>hf</b>")
+    fixtures::ReplaySpec game = fixtures::oneVersusOne();
+    game.records.chat(1, 0, "gl <b>hf</b>")
         .timeSlot(100, {{1, fixtures::Actions().rightClick()}})
         .leave(1, 2, 7);
     const QString valid = dir.filePath("game.w3g");
-    ASSERT_TRUE(fixtures::writeFile(valid.toStdString(), fixtures::buildReplay(spec)));
+    ASSERT_TRUE(fixtures::writeFile(valid.toStdString(), fixtures::buildReplay(game)));
     const QString refused = dir.filePath("notes.txt");
     ASSERT_TRUE(fixtures::writeFile(refused.toStdString(), {'h', 'e', 'l', 'l', 'o'}));
 

@@ -48,11 +48,11 @@ protected:
 
     // A replay file whose map path is mapPath.
     std::string writeReplay(const std::string& mapPath) {
-        fixtures::ReplaySpec spec = fixtures::oneVersusOne();
-        spec.mapPath = mapPath;
+        fixtures::ReplaySpec game = fixtures::oneVersusOne();
+        game.mapPath = mapPath;
         const std::string path =
             (m_home.path() + "/replay" + QString::number(++m_replays) + ".w3g").toStdString();
-        mapfix::writeFile(path, fixtures::buildReplay(spec));
+        mapfix::writeFile(path, fixtures::buildReplay(game));
         return path;
     }
 

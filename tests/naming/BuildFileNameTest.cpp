@@ -29,14 +29,14 @@ void noChange(Wc3Info&) {}
 
 // Four players; slots[i] names player i+1 on the given team.
 ReplaySpec fourPlayers(std::vector<uint8_t> teams) {
-    ReplaySpec spec = fixtures::oneVersusOne();
-    spec.host = PlayerSpec{1, "A", {0}};
-    spec.others = {{2, "B", {0}}, {3, "C", {0}}, {4, "D", {0}}};
-    spec.slots.clear();
+    ReplaySpec game = fixtures::oneVersusOne();
+    game.host = PlayerSpec{1, "A", {0}};
+    game.others = {{2, "B", {0}}, {3, "C", {0}}, {4, "D", {0}}};
+    game.slots.clear();
     for (uint8_t i = 0; i < teams.size(); ++i) {
-        spec.slots.push_back(SlotSpec{static_cast<uint8_t>(i + 1), 2, 0, teams[i], i, 0x01, 1, 100});
+        game.slots.push_back(SlotSpec{static_cast<uint8_t>(i + 1), 2, 0, teams[i], i, 0x01, 1, 100});
     }
-    return spec;
+    return game;
 }
 
 void nameOnly(Settings& s) {
@@ -178,11 +178,11 @@ class BuildFileNameTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(BuildFileNameTest, Expands) {
     const NameCase& c = GetParam();
-    ReplaySpec spec = bobBeatsAlice();
-    c.replay(spec);
+    ReplaySpec game = bobBeatsAlice();
+    c.replay(game);
     Settings s = defaultTemplates();
     c.settings(s);
-    const auto info = namingtest::parse(spec);
+    const auto info = namingtest::parse(game);
     ASSERT_TRUE(info->valid);
     info->fileTime = namingtest::dosTime(2004, 5, 12, 13, 45, 8);
     c.parsed(*info);

@@ -51,9 +51,9 @@ protected:
         return r;
     }
 
-    QString replay(const QString& name, fixtures::ReplaySpec spec = namingtest::bobBeatsAlice()) {
+    QString replay(const QString& name, fixtures::ReplaySpec game = namingtest::bobBeatsAlice()) {
         const QString path = m_dir.filePath("in/" + name);
-        EXPECT_TRUE(namingtest::writeReplay(path, spec));
+        EXPECT_TRUE(namingtest::writeReplay(path, game));
         return path;
     }
 
@@ -71,9 +71,9 @@ protected:
 const QStringList kNameOnly = {"--set", "playerTemplate=$Name", "--set", "globalTemplate=$Teams"};
 
 TEST_F(CliFilingTest, NamePrintsOneJsonObjectPerFile) {
-    fixtures::ReplaySpec spec = namingtest::bobBeatsAlice();
-    spec.host.name = "Bo\"b\\";
-    const QString a = replay("a.w3g", spec);
+    fixtures::ReplaySpec game = namingtest::bobBeatsAlice();
+    game.host.name = "Bo\"b\\";
+    const QString a = replay("a.w3g", game);
     const QString t = textFile();
     const CliRun r = run(QStringList{"name"} + kNameOnly + QStringList{"--set=teamSeperator= & ", a, t});
     EXPECT_EQ(r.status, 0) << r.errors.toStdString();

@@ -35,21 +35,21 @@ inline uint32_t dosTime(int year, int month, int day, int hour, int minute, int 
 // Bob (human, team 0) beats Alice (random, detected night elf, team 1): the custom 1v1 the default
 // templates are shown with.
 inline fixtures::ReplaySpec bobBeatsAlice() {
-    fixtures::ReplaySpec spec = fixtures::oneVersusOne();
-    spec.slots[1].race = 0x20;
-    spec.records.timeSlot(250, {{2, fixtures::Actions().ability(0x0002, "ewsp")}}).leave(12, 1, 8);
-    return spec;
+    fixtures::ReplaySpec game = fixtures::oneVersusOne();
+    game.slots[1].race = 0x20;
+    game.records.timeSlot(250, {{2, fixtures::Actions().ability(0x0002, "ewsp")}}).leave(12, 1, 8);
+    return game;
 }
 
-inline std::unique_ptr<Wc3Info> parse(const fixtures::ReplaySpec& spec) {
-    const fixtures::Bytes bytes = fixtures::buildReplay(spec);
+inline std::unique_ptr<Wc3Info> parse(const fixtures::ReplaySpec& game) {
+    const fixtures::Bytes bytes = fixtures::buildReplay(game);
     return std::make_unique<Wc3Info>(bytes.data(), bytes.size());
 }
 
 // Writes the replay to path with the given modification time (local).
-inline bool writeReplay(const QString& path, const fixtures::ReplaySpec& spec,
+inline bool writeReplay(const QString& path, const fixtures::ReplaySpec& game,
                         const QDateTime& modified = QDateTime(QDate(2004, 5, 12), QTime(13, 45, 8))) {
-    if (!fixtures::writeFile(QFile::encodeName(path).toStdString(), fixtures::buildReplay(spec))) {
+    if (!fixtures::writeFile(QFile::encodeName(path).toStdString(), fixtures::buildReplay(game))) {
         return false;
     }
     QFile file(path);

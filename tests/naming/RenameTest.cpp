@@ -48,11 +48,11 @@ protected:
     }
 
     // Writes a replay into the downloads folder; gameName makes the bytes of otherwise equal replays differ.
-    QString source(const QString& name, ReplaySpec spec = bobBeatsAlice(),
+    QString source(const QString& name, ReplaySpec game = bobBeatsAlice(),
                    const std::string& gameName = "g") {
-        spec.gameName = gameName;
+        game.gameName = gameName;
         const QString path = m_dir.filePath("downloads/" + name);
-        EXPECT_TRUE(namingtest::writeReplay(path, spec));
+        EXPECT_TRUE(namingtest::writeReplay(path, game));
         return path;
     }
 
@@ -111,20 +111,20 @@ TEST_F(RenameTest, RefusedFilesStayWhereTheyAre) {
 
 TEST_F(RenameTest, AnEmptyMatchupFilesIntoTheCategoryFolder) {
     // Seven against one: the first team's size names no matchup.
-    ReplaySpec spec = fixtures::oneVersusOne();
-    spec.host = {1, "P1", {0}};
-    spec.others.clear();
-    spec.slots.clear();
+    ReplaySpec game = fixtures::oneVersusOne();
+    game.host = {1, "P1", {0}};
+    game.others.clear();
+    game.slots.clear();
     for (uint8_t id = 1; id <= 8; ++id) {
         if (id > 1) {
-            spec.others.push_back({id, "P" + std::to_string(id), {0}});
+            game.others.push_back({id, "P" + std::to_string(id), {0}});
         }
-        spec.slots.push_back(
+        game.slots.push_back(
             {id, 2, 0, static_cast<uint8_t>(id == 8 ? 1 : 0), static_cast<uint8_t>(id - 1), 1, 1, 100});
     }
     Settings s = nameOnly();
     s.globalTemplate = "seven";
-    const QString path = source("big.w3g", spec);
+    const QString path = source("big.w3g", game);
     EXPECT_EQ(rename(path, s), "custom//seven.w3g");
     EXPECT_TRUE(QFileInfo::exists(m_replayFolder + "/custom/seven.w3g"));
 }
@@ -142,15 +142,15 @@ TEST_F(RenameTest, NamesThatWouldLeaveTheirFolderAreNotFiled) {
         {"dot", ".", "Maps\\(2)EchoIsles.w3x", "$Teams"},
     };
     for (const auto& c : cases) {
-        ReplaySpec spec = fixtures::oneVersusOne();
-        spec.host.name = c.playerName;
-        spec.others.clear();
-        spec.slots.resize(1);
-        spec.mapPath = c.mapPath;
+        ReplaySpec game = fixtures::oneVersusOne();
+        game.host.name = c.playerName;
+        game.others.clear();
+        game.slots.resize(1);
+        game.mapPath = c.mapPath;
         Settings s = nameOnly();
         s.globalTemplate = c.globalTemplate;
         s.playerTemplate = "$Name";
-        const QString path = source("crafted.w3g", spec);
+        const QString path = source("crafted.w3g", game);
         const QByteArray bytes = contents(path);
         EXPECT_EQ(rename(path, s), "0") << c.label;
         EXPECT_EQ(contents(path), bytes) << c.label;

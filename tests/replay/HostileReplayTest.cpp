@@ -14,15 +14,15 @@ using fixtures::ReplaySpec;
 namespace {
 
 ReplaySpec richGame() {
-    ReplaySpec spec = fixtures::oneVersusOne();
-    spec.blockSize = 64; // many small blocks
-    spec.records.chat(1, 0, "hi")
+    ReplaySpec game = fixtures::oneVersusOne();
+    game.blockSize = 64; // many small blocks
+    game.records.chat(1, 0, "hi")
         .timeSlot(100, {{1, Actions().rightClick().select(1, 3)}, {2, Actions().ability(4, "Obla")}});
     for (int i = 0; i < 10; ++i) {
-        spec.records.timeSlot(250, {{1, Actions().rightClick()}});
+        game.records.timeSlot(250, {{1, Actions().rightClick()}});
     }
-    spec.records.leave(1, 2, 7).leave(12, 1, 9);
-    return spec;
+    game.records.leave(1, 2, 7).leave(12, 1, 9);
+    return game;
 }
 
 } // namespace
@@ -39,15 +39,15 @@ TEST(HostileReplay, TruncatedAtEveryOffsetNeverReadsOutside) {
 }
 
 TEST(HostileReplay, CutDataKeepsWhatCameBeforeTheCut) {
-    ReplaySpec spec = richGame();
-    const Bytes data = fixtures::buildData(spec);
+    ReplaySpec game = richGame();
+    const Bytes data = fixtures::buildData(game);
     const Bytes start = fixtures::buildData(fixtures::oneVersusOne());
     size_t previousActions = 0;
     for (size_t cut = 0; cut <= data.size(); ++cut) {
-        spec.padLastBlock = false;
+        game.padLastBlock = false;
         Bytes part(data.begin(), data.begin() + static_cast<long>(cut));
-        auto info = std::make_unique<Wc3Info>(fixtures::buildReplayFromData(spec, part).data(),
-                                              fixtures::buildReplayFromData(spec, part).size());
+        auto info = std::make_unique<Wc3Info>(fixtures::buildReplayFromData(game, part).data(),
+                                              fixtures::buildReplayFromData(game, part).size());
         if (cut < start.size()) {
             EXPECT_FALSE(info->valid) << cut; // the start data runs past the end
             continue;
@@ -73,20 +73,20 @@ TEST(HostileReplay, DamagedZlibBlockRefusesTheFile) {
 }
 
 TEST(HostileReplay, HugeCountsAndSizes) {
-    ReplaySpec spec = richGame();
-    Bytes bytes = fixtures::buildReplay(spec);
+    ReplaySpec game = richGame();
+    Bytes bytes = fixtures::buildReplay(game);
     bytes[0x2C] = bytes[0x2D] = bytes[0x2E] = bytes[0x2F] = 0xFF; // 4 billion blocks
     Wc3Info many(bytes.data(), bytes.size());
     EXPECT_TRUE(many.valid);
     EXPECT_FALSE(many.complete);
 
-    Bytes claim = fixtures::buildReplay(spec);
+    Bytes claim = fixtures::buildReplay(game);
     claim[0x44 + 2] = claim[0x44 + 3] = 0xFF; // a block claiming 65535 bytes from a few
     claim[0x1C] = 0x44;
     Wc3Info inflated(claim.data(), claim.size());
     (void)replay::playerViewRows(inflated);
 
-    Bytes offset = fixtures::buildReplay(spec);
+    Bytes offset = fixtures::buildReplay(game);
     offset[0x1C] = offset[0x1D] = offset[0x1E] = offset[0x1F] = 0xFF; // first block far outside
     Wc3Info outside(offset.data(), offset.size());
     EXPECT_TRUE(outside.data.empty());
@@ -106,16 +106,16 @@ TEST(HostileReplay, OddSlotTablesAndPlayerIds) {
          {{0, "Zero", {0}}, {255, "Neg", {0}}}},
     };
     for (const Case& c : cases) {
-        ReplaySpec spec = fixtures::oneVersusOne();
-        spec.slots = c.slots;
-        spec.others = c.others;
-        spec.records.timeSlot(100, {{-1, Actions().rightClick()}})
+        ReplaySpec game = fixtures::oneVersusOne();
+        game.slots = c.slots;
+        game.others = c.others;
+        game.records.timeSlot(100, {{-1, Actions().rightClick()}})
             .timeSlot(100, {{13, Actions().rightClick()}})
             .chat(0, 0, "x")
             .chat(200, 0, "y")
             .leave(1, 0, 1)
             .leave(1, 255, 1);
-        auto bytes = fixtures::buildReplay(spec);
+        auto bytes = fixtures::buildReplay(game);
         Wc3Info info(bytes.data(), bytes.size());
         ASSERT_TRUE(info.valid) << c.what;
         EXPECT_LE(info.slotCount, 12) << c.what;
@@ -126,12 +126,12 @@ TEST(HostileReplay, OddSlotTablesAndPlayerIds) {
 }
 
 TEST(HostileReplay, TextsWithoutTheirZeroAndOverlongActions) {
-    ReplaySpec spec = fixtures::oneVersusOne();
-    spec.padLastBlock = false;
+    ReplaySpec game = fixtures::oneVersusOne();
+    game.padLastBlock = false;
     // A selection claiming 65535 entries and a cache text with no end, at the very end of the data.
-    spec.records.timeSlot(100, {{1, Actions().rightClick()}})
+    game.records.timeSlot(100, {{1, Actions().rightClick()}})
         .timeSlot(100, {{1, Actions().raw({0x16, 0x01, 0xFF, 0xFF})}});
-    auto a = fixtures::buildReplay(spec);
+    auto a = fixtures::buildReplay(game);
     Wc3Info selection(a.data(), a.size());
     ASSERT_TRUE(selection.valid);
     EXPECT_EQ(selection.players[0].actions.size(), 1u); // the cut record is not applied

@@ -21,8 +21,8 @@ namespace {
 std::unique_ptr<Wc3Info> parse(const Bytes& bytes) {
     return std::make_unique<Wc3Info>(bytes.data(), bytes.size());
 }
-std::unique_ptr<Wc3Info> parse(const ReplaySpec& spec) {
-    return parse(fixtures::buildReplay(spec));
+std::unique_ptr<Wc3Info> parse(const ReplaySpec& game) {
+    return parse(fixtures::buildReplay(game));
 }
 
 } // namespace
@@ -33,9 +33,9 @@ TEST(Container, AcceptsBuild6018AndRefuses6017) {
         bool valid;
     };
     for (const Case c : {Case{6017, false}, Case{6018, true}, Case{6059, true}, Case{6117, true}}) {
-        ReplaySpec spec = fixtures::oneVersusOne();
-        spec.build = c.build;
-        EXPECT_EQ(parse(spec)->valid, c.valid) << c.build;
+        ReplaySpec game = fixtures::oneVersusOne();
+        game.build = c.build;
+        EXPECT_EQ(parse(game)->valid, c.valid) << c.build;
     }
 }
 
@@ -70,20 +70,20 @@ TEST(Container, SignatureMustHoldWarcraftIII) {
                           {std::string("\0Warcraft III", 13), false}, // empty signature text
                           {"Warcraft 3 recorded game", false}};
     for (const Case& c : cases) {
-        ReplaySpec spec = fixtures::oneVersusOne();
-        spec.signature = c.signature;
-        EXPECT_EQ(parse(spec)->valid, c.valid) << c.signature;
+        ReplaySpec game = fixtures::oneVersusOne();
+        game.signature = c.signature;
+        EXPECT_EQ(parse(game)->valid, c.valid) << c.signature;
     }
 }
 
 TEST(Container, BlocksOfDifferentSizesAreLaidBackToBack) {
-    ReplaySpec spec = fixtures::oneVersusOne();
-    spec.records.chat(1, 0, "hello").timeSlot(100, {{1, Actions().rightClick()}});
-    const Bytes data = fixtures::buildData(spec);
+    ReplaySpec game = fixtures::oneVersusOne();
+    game.records.chat(1, 0, "hello").timeSlot(100, {{1, Actions().rightClick()}});
+    const Bytes data = fixtures::buildData(game);
     for (size_t blockSize : {size_t{7}, size_t{64}, size_t{100}, size_t{8192}}) {
-        spec.blockSize = blockSize;
-        spec.padLastBlock = false;
-        auto info = parse(fixtures::buildReplayFromData(spec, data));
+        game.blockSize = blockSize;
+        game.padLastBlock = false;
+        auto info = parse(fixtures::buildReplayFromData(game, data));
         ASSERT_TRUE(info->valid) << blockSize;
         EXPECT_TRUE(std::equal(info->data.begin(), info->data.end(), data.begin(), data.end())) << blockSize;
         ASSERT_EQ(info->chat.size(), 1u);
@@ -94,11 +94,11 @@ TEST(Container, BlocksOfDifferentSizesAreLaidBackToBack) {
 TEST(Container, WideBlockHeadersAndStreamEndsAreRead) {
     for (bool wide : {false, true}) {
         for (bool streamEnd : {false, true}) {
-            ReplaySpec spec = fixtures::oneVersusOne();
-            spec.wideBlockHeaders = wide;
-            spec.streamEnd = streamEnd;
-            spec.records.timeSlot(100, {{1, Actions().rightClick()}});
-            auto info = parse(spec);
+            ReplaySpec game = fixtures::oneVersusOne();
+            game.wideBlockHeaders = wide;
+            game.streamEnd = streamEnd;
+            game.records.timeSlot(100, {{1, Actions().rightClick()}});
+            auto info = parse(game);
             ASSERT_TRUE(info->valid);
             EXPECT_TRUE(info->complete);
             EXPECT_EQ(info->players[0].actions.size(), 1u) << wide << streamEnd;
@@ -107,9 +107,9 @@ TEST(Container, WideBlockHeadersAndStreamEndsAreRead) {
 }
 
 TEST(Container, NetEaseWrapperIsFoundAndTrailingDataIgnored) {
-    ReplaySpec spec = fixtures::oneVersusOne();
-    spec.records.chat(2, 0, "wrapped");
-    const Bytes replay = fixtures::buildReplay(spec);
+    ReplaySpec game = fixtures::oneVersusOne();
+    game.records.chat(2, 0, "wrapped");
+    const Bytes replay = fixtures::buildReplay(game);
     Bytes wrapped(0x80, 0);
     std::copy_n("GRBN", 4, wrapped.begin());
     wrapped[0x04] = 2;
@@ -129,10 +129,10 @@ TEST(Container, NetEaseWrapperIsFoundAndTrailingDataIgnored) {
 }
 
 TEST(StartSection, PlayersGameNameMapPathAndCounts) {
-    ReplaySpec spec = fixtures::oneVersusOne();
-    spec.gameName = "My Game";
-    spec.mapPath = "Maps\\X\\(4)Name.w3x";
-    auto info = parse(spec);
+    ReplaySpec game = fixtures::oneVersusOne();
+    game.gameName = "My Game";
+    game.mapPath = "Maps\\X\\(4)Name.w3x";
+    auto info = parse(game);
     ASSERT_TRUE(info->valid);
     EXPECT_STREQ(info->gameName, "My Game");
     EXPECT_STREQ(info->mapPath, "Maps\\X\\(4)Name.w3x");
@@ -149,10 +149,10 @@ TEST(StartSection, PlayersGameNameMapPathAndCounts) {
 
 TEST(StartSection, ExtraDataIsAsLongAsItsSizeByte) {
     for (size_t extra : {size_t{0}, size_t{1}, size_t{2}, size_t{8}}) {
-        ReplaySpec spec = fixtures::oneVersusOne();
-        spec.host.extra = Bytes(extra, 0x33);
-        spec.others[0].extra = Bytes(extra, 0x44);
-        auto info = parse(spec);
+        ReplaySpec game = fixtures::oneVersusOne();
+        game.host.extra = Bytes(extra, 0x33);
+        game.others[0].extra = Bytes(extra, 0x44);
+        auto info = parse(game);
         ASSERT_TRUE(info->valid) << extra;
         EXPECT_STREQ(info->gameName, "Fixture Game") << extra;
         EXPECT_STREQ(info->players[1].name, "Alice") << extra;
@@ -173,10 +173,10 @@ TEST(StartSection, CountsAcrossTeamsObserversAndComputers) {
         {{{1, 2, 0, 0}, {2, 0, 0, 1}, {0, 1, 0, 1}}, 1, 1},                 // empty and closed slots
     };
     for (const Case& c : cases) {
-        ReplaySpec spec = fixtures::oneVersusOne();
-        spec.others = {{2, "Alice", {0}}, {3, "Carol", {0}}, {4, "Dave", {0}}};
-        spec.slots = c.slots;
-        auto info = parse(spec);
+        ReplaySpec game = fixtures::oneVersusOne();
+        game.others = {{2, "Alice", {0}}, {3, "Carol", {0}}, {4, "Dave", {0}}};
+        game.slots = c.slots;
+        auto info = parse(game);
         ASSERT_TRUE(info->valid);
         EXPECT_EQ(info->playerCount, c.playerCount);
         EXPECT_EQ(info->firstTeamSize, c.firstTeamSize);
@@ -184,16 +184,16 @@ TEST(StartSection, CountsAcrossTeamsObserversAndComputers) {
 }
 
 TEST(StartSection, LobbyOf24FromBuild6060) {
-    ReplaySpec spec = fixtures::oneVersusOne();
-    spec.build = 6060;
-    spec.version = 29;
-    spec.others = {{2, "Alice", {0}}, {20, "Tom", {0}}};
-    spec.slots = {{1, 2, 0, 0, 0}, {2, 2, 0, 13, 13}, {20, 2, 0, 24, 24}};
+    ReplaySpec game = fixtures::oneVersusOne();
+    game.build = 6060;
+    game.version = 29;
+    game.others = {{2, "Alice", {0}}, {20, "Tom", {0}}};
+    game.slots = {{1, 2, 0, 0, 0}, {2, 2, 0, 13, 13}, {20, 2, 0, 24, 24}};
     for (int i = 3; i < 24; ++i) {
-        spec.slots.push_back({0, 0, 0, 0, static_cast<uint8_t>(i)});
+        game.slots.push_back({0, 0, 0, 0, static_cast<uint8_t>(i)});
     }
-    spec.records.leave(12, 20, 9).chat(20, 2, "obs");
-    auto info = parse(spec);
+    game.records.leave(12, 20, 9).chat(20, 2, "obs");
+    auto info = parse(game);
     ASSERT_TRUE(info->valid);
     EXPECT_EQ(info->lobbySize, 24);
     EXPECT_EQ(info->slotCount, 24);
@@ -204,20 +204,20 @@ TEST(StartSection, LobbyOf24FromBuild6060) {
     EXPECT_EQ(info->players[19].leaveReason, 12);
 
     // Before 1.29 only 12 slots are stored and ids above 12 are not players.
-    spec.build = 6059;
-    auto classic = parse(spec);
+    game.build = 6059;
+    auto classic = parse(game);
     ASSERT_TRUE(classic->valid);
     EXPECT_EQ(classic->slotCount, 12);
     EXPECT_TRUE(classic->chat.empty());
 }
 
 TEST(StartSection, SettingsBitsAreDecodedWithTheirMasks) {
-    ReplaySpec spec = fixtures::oneVersusOne();
-    spec.decodedSettings[0] = 0x03;
-    spec.decodedSettings[1] = 0x3F;
-    spec.decodedSettings[2] = 0x01;
-    spec.decodedSettings[3] = 0x46;
-    auto info = parse(spec);
+    ReplaySpec game = fixtures::oneVersusOne();
+    game.decodedSettings[0] = 0x03;
+    game.decodedSettings[1] = 0x3F;
+    game.decodedSettings[2] = 0x01;
+    game.decodedSettings[3] = 0x46;
+    auto info = parse(game);
     ASSERT_TRUE(info->valid);
     EXPECT_EQ(info->decodedSettings[0], 0x03);
     EXPECT_EQ(info->decodedSettings[1], 0x3F);
@@ -226,28 +226,28 @@ TEST(StartSection, SettingsBitsAreDecodedWithTheirMasks) {
 }
 
 TEST(StartSection, LongMapPathIsCutAndEndsWithZero) {
-    ReplaySpec spec = fixtures::oneVersusOne();
-    spec.mapPath = "Maps\\" + std::string(300, 'x') + ".w3x";
-    auto info = parse(spec);
+    ReplaySpec game = fixtures::oneVersusOne();
+    game.mapPath = "Maps\\" + std::string(300, 'x') + ".w3x";
+    auto info = parse(game);
     ASSERT_TRUE(info->valid);
     EXPECT_EQ(info->mapPath[127], 0);
     EXPECT_EQ(std::string(info->mapPath).size(), 127u);
 }
 
 TEST(StartSection, PrivateStringAndMetadataRecordsAreSteppedOver) {
-    ReplaySpec spec = fixtures::oneVersusOne();
-    spec.privateString = "secret7";
-    spec.others[0].name = "LongNameCut#123"; // cut at 15 bytes in the player record
+    ReplaySpec game = fixtures::oneVersusOne();
+    game.privateString = "secret7";
+    game.others[0].name = "LongNameCut#123"; // cut at 15 bytes in the player record
     Bytes players = fixtures::protobufField(1, fixtures::protobufPlayer(1, "Bob#1111"));
     const Bytes second = fixtures::protobufField(1, fixtures::protobufPlayer(2, "LongNameCut#12345"));
     players.insert(players.end(), second.begin(), second.end());
     const Bytes ghost = fixtures::protobufField(1, fixtures::protobufPlayer(9, "Ghost#1"));
     players.insert(players.end(), ghost.begin(), ghost.end());
-    spec.metadata = fixtures::metadataRecord(0x39, 3, players);
+    game.metadata = fixtures::metadataRecord(0x39, 3, players);
     const Bytes skins = fixtures::metadataRecord(0x39, 4, {});
-    spec.metadata.insert(spec.metadata.end(), skins.begin(), skins.end());
-    spec.slotRecordSize = 11; // a longer slot record, told by the table's length
-    auto info = parse(spec);
+    game.metadata.insert(game.metadata.end(), skins.begin(), skins.end());
+    game.slotRecordSize = 11; // a longer slot record, told by the table's length
+    auto info = parse(game);
     ASSERT_TRUE(info->valid);
     EXPECT_STREQ(info->mapPath, "Maps\\FrozenThrone\\(2)EchoIsles.w3x");
     EXPECT_STREQ(info->players[0].name, "Bob"); // not cut: the record's own name stays
@@ -279,13 +279,13 @@ TEST(RecordStream, LeaveRulesDecideWinnerAndLoser) {
         {"ids outside the lobby are stepped over", {{12, 13, 8}, {12, 1, 9}}, 2, 0, 1},
     };
     for (const Case& c : cases) {
-        ReplaySpec spec = fixtures::oneVersusOne();
-        spec.others = {{2, "Alice", {0}}, {3, "Carol", {0}}};
-        spec.slots = {{1, 2, 0, 0}, {2, 2, 0, 1}, {3, 2, 0, static_cast<uint8_t>(c.players == 3 ? 2 : 12)}};
+        ReplaySpec game = fixtures::oneVersusOne();
+        game.others = {{2, "Alice", {0}}, {3, "Carol", {0}}};
+        game.slots = {{1, 2, 0, 0}, {2, 2, 0, 1}, {3, 2, 0, static_cast<uint8_t>(c.players == 3 ? 2 : 12)}};
         for (const Leave& l : c.leaves) {
-            spec.records.leave(l.reason, l.id, l.result);
+            game.records.leave(l.reason, l.id, l.result);
         }
-        auto info = parse(spec);
+        auto info = parse(game);
         ASSERT_TRUE(info->valid) << c.what;
         EXPECT_EQ(info->playerCount, c.players) << c.what;
         EXPECT_EQ(info->winnerId, c.winner) << c.what;
@@ -294,9 +294,9 @@ TEST(RecordStream, LeaveRulesDecideWinnerAndLoser) {
 }
 
 TEST(RecordStream, ChatIsSteppedByItsLengthField) {
-    ReplaySpec spec = fixtures::oneVersusOne();
-    spec.records.chat(1, 0, "").chat(2, 1, "padded", 1).chat(1, 3, "after").leave(1, 2, 7);
-    auto info = parse(spec);
+    ReplaySpec game = fixtures::oneVersusOne();
+    game.records.chat(1, 0, "").chat(2, 1, "padded", 1).chat(1, 3, "after").leave(1, 2, 7);
+    auto info = parse(game);
     ASSERT_EQ(info->chat.size(), 3u);
     EXPECT_STREQ(info->chat[0].text, "");
     EXPECT_EQ(info->chat[1].mode, 1u);
@@ -306,9 +306,9 @@ TEST(RecordStream, ChatIsSteppedByItsLengthField) {
 }
 
 TEST(RecordStream, ChecksumRecordsOfAnyLengthAndUnknownIds) {
-    ReplaySpec spec = fixtures::oneVersusOne();
-    spec.records.checksum(4).checksum(24).checksum(152).chat(1, 0, "reached");
-    EXPECT_EQ(parse(spec)->chat.size(), 1u);
+    ReplaySpec game = fixtures::oneVersusOne();
+    game.records.checksum(4).checksum(24).checksum(152).chat(1, 0, "reached");
+    EXPECT_EQ(parse(game)->chat.size(), 1u);
 
     ReplaySpec unknown = fixtures::oneVersusOne();
     unknown.records.raw({0x55}).chat(1, 0, "never");
@@ -319,13 +319,13 @@ TEST(RecordStream, ChecksumRecordsOfAnyLengthAndUnknownIds) {
 }
 
 TEST(Actions, ClockPauseAndCounting) {
-    ReplaySpec spec = fixtures::oneVersusOne();
-    spec.records
+    ReplaySpec game = fixtures::oneVersusOne();
+    game.records
         .timeSlot(2) // no command blocks: only the clock
         .timeSlot(100, {{1, Actions().rightClick().pause()}})
         .timeSlot(100, {{1, Actions().rightClick()}}) // paused: counted, not active
         .timeSlot(50, {{1, Actions().resume().id(0x61, 0)}});
-    auto info = parse(spec);
+    auto info = parse(game);
     ASSERT_TRUE(info->valid);
     EXPECT_EQ(info->gameTime, 252u);
     EXPECT_EQ(info->activeTime, 102u);
@@ -335,20 +335,20 @@ TEST(Actions, ClockPauseAndCounting) {
 }
 
 TEST(Actions, SelectionRule) {
-    ReplaySpec spec = fixtures::oneVersusOne();
-    spec.records
+    ReplaySpec game = fixtures::oneVersusOne();
+    game.records
         .timeSlot(100, {{1, Actions().select(2, 1)}, {2, Actions().select(1, 1)}}) // second not counted
         .timeSlot(100, {{2, Actions().select(1, 2)}}); // first of its record: counted
-    auto info = parse(spec);
+    auto info = parse(game);
     EXPECT_EQ(info->players[0].actions.size(), 1u);
     EXPECT_EQ(info->players[1].actions.size(), 1u);
 }
 
 TEST(Actions, RaceDetectionAndHeroes) {
-    ReplaySpec spec = fixtures::oneVersusOne();
-    spec.slots[0].race = 0x20;
-    spec.slots[1].race = 0x60;
-    spec.records.timeSlot(100, {{1, Actions().ability(0x0002, "opeo").ability(0x0002, "hpea")},
+    ReplaySpec game = fixtures::oneVersusOne();
+    game.slots[0].race = 0x20;
+    game.slots[1].race = 0x60;
+    game.records.timeSlot(100, {{1, Actions().ability(0x0002, "opeo").ability(0x0002, "hpea")},
                                 {2, Actions().ability(0x0042, "ewsp")},
                                 {1, Actions()
                                         .ability(0x0004, "Hamg")
@@ -356,7 +356,7 @@ TEST(Actions, RaceDetectionAndHeroes) {
                                         .ability(0x0004, "Obla")
                                         .ability(0x0004, "Nfir")
                                         .ability(0x0004, "Edem")}});
-    auto info = parse(spec);
+    auto info = parse(game);
     EXPECT_EQ(info->slots[0].record->race, 0x22);
     EXPECT_EQ(info->slots[1].record->race, 0x64);
     EXPECT_EQ(info->players[0].heroCount, 3);
@@ -366,30 +366,30 @@ TEST(Actions, RaceDetectionAndHeroes) {
 }
 
 TEST(Actions, ClassicTableOfTheEarlyPatches) {
-    ReplaySpec spec = fixtures::oneVersusOne();
-    spec.build = 6030;
-    spec.records.timeSlot(100, {{1, Actions().raw({0x1A, 0x19}).raw(Bytes(12, 0)).rightClick()},
+    ReplaySpec game = fixtures::oneVersusOne();
+    game.build = 6030;
+    game.records.timeSlot(100, {{1, Actions().raw({0x1A, 0x19}).raw(Bytes(12, 0)).rightClick()},
                                 {1, Actions().raw({0x1A, 0x01, 0x00}).rightClick()},
                                 {1, Actions().raw({0x99}).rightClick()}, // unknown: rest of block skipped
                                 {2, Actions().rightClick()}});
-    auto info = parse(spec);
+    auto info = parse(game);
     EXPECT_EQ(info->players[0].actions.size(), 2u);
     EXPECT_EQ(info->players[1].actions.size(), 1u);
     EXPECT_EQ(info->irregularBlocks, 1);
 }
 
 TEST(Actions, LaterPatchesSizeTheirNewActions) {
-    ReplaySpec spec = fixtures::oneVersusOne();
-    spec.build = 6105;
-    spec.version = 10032;
-    spec.wideBlockHeaders = true;
+    ReplaySpec game = fixtures::oneVersusOne();
+    game.build = 6105;
+    game.version = 10032;
+    game.wideBlockHeaders = true;
     Actions a;
     a.raw({0x1A, 0x19}).raw(Bytes(12, 0));             // 0x1A carries nothing, 0x19 twelve bytes
     a.raw({0x7B}).raw(Bytes(16, 0)).rightClick();      // an order handle before a counted order
     a.raw({0x6B, 'f', 0, 'm', 0, 'k', 0, 1, 2, 3, 4}); // a cache value
     a.raw({0x76}).raw(Bytes(10, 0)).rightClick();
-    spec.records.timeSlot(100, {{1, a}, {7, Actions().rightClick()}}); // player 7 has no record
-    auto info = parse(spec);
+    game.records.timeSlot(100, {{1, a}, {7, Actions().rightClick()}}); // player 7 has no record
+    auto info = parse(game);
     EXPECT_EQ(info->players[0].actions.size(), 2u);
     EXPECT_EQ(info->irregularBlocks, 0);
 }
@@ -398,15 +398,15 @@ TEST(Actions, TheRenumberingOf202IsChosenByMetadataOrData) {
     // In the 2.0.2 numbering the raw id 0x77 is a sync string (two texts and 4 bytes).
     const Bytes syncString = {0x77, 'a', 0, 'b', 0, 1, 2, 3, 4};
     for (bool kind38 : {true, false}) {
-        ReplaySpec spec = fixtures::oneVersusOne();
-        spec.build = 6117;
-        spec.version = 10100;
-        spec.wideBlockHeaders = true;
+        ReplaySpec game = fixtures::oneVersusOne();
+        game.build = 6117;
+        game.version = 10100;
+        game.wideBlockHeaders = true;
         if (kind38) {
-            spec.metadata = fixtures::metadataRecord(0x38, 4, {});
+            game.metadata = fixtures::metadataRecord(0x38, 4, {});
         }
-        spec.records.timeSlot(100, {{1, Actions().raw(syncString).rightClick()}});
-        auto info = parse(spec);
+        game.records.timeSlot(100, {{1, Actions().raw(syncString).rightClick()}});
+        auto info = parse(game);
         EXPECT_EQ(info->players[0].actions.size(), 1u) << kind38;
         EXPECT_EQ(info->irregularBlocks, 0) << kind38;
     }

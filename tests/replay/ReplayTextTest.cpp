@@ -10,8 +10,8 @@ using namespace replay;
 using fixtures::ReplaySpec;
 
 namespace {
-std::unique_ptr<Wc3Info> parse(const ReplaySpec& spec) {
-    const auto bytes = fixtures::buildReplay(spec);
+std::unique_ptr<Wc3Info> parse(const ReplaySpec& game) {
+    const auto bytes = fixtures::buildReplay(game);
     return std::make_unique<Wc3Info>(bytes.data(), bytes.size());
 }
 } // namespace
@@ -62,14 +62,14 @@ TEST(ReplayText, LengthAndVersion) {
 }
 
 TEST(SummaryRows, MainViewRowsOfAGame) {
-    ReplaySpec spec = fixtures::oneVersusOne();
-    spec.mapPath = "Maps\\X\\Arena.w3m";
-    spec.decodedSettings[0] = 0x03;
-    spec.decodedSettings[1] = 0x1F;
-    spec.decodedSettings[3] = 0x06;
-    spec.gameType[0] = 0x1D;
-    spec.gameType[1] = 0x08;
-    auto info = parse(spec);
+    ReplaySpec game = fixtures::oneVersusOne();
+    game.mapPath = "Maps\\X\\Arena.w3m";
+    game.decodedSettings[0] = 0x03;
+    game.decodedSettings[1] = 0x1F;
+    game.decodedSettings[3] = 0x06;
+    game.gameType[0] = 0x1D;
+    game.gameType[1] = 0x08;
+    auto info = parse(game);
     const std::vector<InfoRow> rows = mainViewRows(*info);
     std::vector<std::pair<std::string, std::string>> got;
     for (const auto& r : rows) {
@@ -91,33 +91,33 @@ TEST(SummaryRows, ObserversAndMapNames) {
     };
     for (const Case c : {Case{0x30, 0, "Full"}, Case{0x20, 0, "On Defeat"}, Case{0x00, 0x40, "Referees"},
                          Case{0x00, 0x00, "None"}}) {
-        ReplaySpec spec = fixtures::oneVersusOne();
-        spec.decodedSettings[1] = c.d1;
-        spec.decodedSettings[3] = c.d3;
-        auto info = parse(spec);
+        ReplaySpec game = fixtures::oneVersusOne();
+        game.decodedSettings[1] = c.d1;
+        game.decodedSettings[3] = c.d3;
+        auto info = parse(game);
         for (const auto& r : mainViewRows(*info)) {
             if (r.key == "Observers ") {
                 EXPECT_EQ(r.value, c.observers);
             }
         }
     }
-    ReplaySpec spec = fixtures::oneVersusOne();
-    spec.mapPath = "Maps\\X\\(4)Name.w3x";
-    EXPECT_EQ(mapName(*parse(spec)), "Name");
-    spec.mapPath = "Maps\\NoDot";
-    EXPECT_EQ(mapName(*parse(spec)), "");
+    ReplaySpec game = fixtures::oneVersusOne();
+    game.mapPath = "Maps\\X\\(4)Name.w3x";
+    EXPECT_EQ(mapName(*parse(game)), "Name");
+    game.mapPath = "Maps\\NoDot";
+    EXPECT_EQ(mapName(*parse(game)), "");
 }
 
 TEST(SummaryRows, PlayerRows) {
-    ReplaySpec spec = fixtures::oneVersusOne();
-    spec.others = {{2, "Alice", {0}}, {3, "Watcher", {0}}};
-    spec.slots = {{1, 2, 0, 0, 0, 0x01, 1, 100},
+    ReplaySpec game = fixtures::oneVersusOne();
+    game.others = {{2, "Alice", {0}}, {3, "Watcher", {0}}};
+    game.slots = {{1, 2, 0, 0, 0, 0x01, 1, 100},
                   {2, 2, 0, 1, 1, 0x20, 1, 90},
                   {3, 2, 0, 12, 12, 0x20, 1, 100},
                   {0, 2, 1, 1, 3, 0x04, 2, 100},
                   {0, 0, 0, 0, 4, 0x01, 1, 100}};
-    spec.records.timeSlot(100, {{2, fixtures::Actions().ability(2, "opeo")}}).leave(1, 2, 7);
-    auto info = parse(spec);
+    game.records.timeSlot(100, {{2, fixtures::Actions().ability(2, "opeo")}}).leave(1, 2, 7);
+    auto info = parse(game);
     const auto rows = playerViewRows(*info);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].name, "Bob");

@@ -30,9 +30,9 @@
 namespace {
 
 QByteArray fixtureReplay(const std::string& gameName = "Fixture Game") {
-    fixtures::ReplaySpec spec = fixtures::oneVersusOne();
-    spec.gameName = gameName;
-    const fixtures::Bytes bytes = fixtures::buildReplay(spec);
+    fixtures::ReplaySpec game = fixtures::oneVersusOne();
+    game.gameName = gameName;
+    const fixtures::Bytes bytes = fixtures::buildReplay(game);
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 

@@ -21,9 +21,9 @@
 namespace {
 
 QByteArray heroGame() {
-    fixtures::ReplaySpec spec = fixtures::oneVersusOne();
-    spec.records.timeSlot(100, {{1, fixtures::Actions().ability(0x0004, "Hamg")}}).leave(1, 2, 7);
-    const fixtures::Bytes bytes = fixtures::buildReplay(spec);
+    fixtures::ReplaySpec game = fixtures::oneVersusOne();
+    game.records.timeSlot(100, {{1, fixtures::Actions().ability(0x0004, "Hamg")}}).leave(1, 2, 7);
+    const fixtures::Bytes bytes = fixtures::buildReplay(game);
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
