@@ -52,12 +52,15 @@ constexpr Row kModernRows[] = {
 template <size_t N> void apply(ActionTable& table, const Row (&rows)[N]) {
     for (const Row& r : rows) {
         const bool special = r.id == 0x01 || r.id == 0x02 || r.id == 0x10 || r.id == 0x16;
-        table[r.id] = ActionSpec{r.kind, r.size, r.counted, special};
+        table[r.id] = ActionSpec{r.kind, r.size, r.counted, special, r.id};
     }
 }
 
 ActionTable makeClassic() {
     ActionTable t{};
+    for (size_t i = 0; i < t.size(); ++i) {
+        t[i].id = static_cast<uint8_t>(i);
+    }
     apply(t, kClassicRows);
     return t;
 }
@@ -86,6 +89,18 @@ const ActionTable& classicActionTable() {
 
 const ActionTable& modernActionTable() {
     static const ActionTable table = makeModern();
+    return table;
+}
+
+const ActionTable& renumberedActionTable() {
+    static const ActionTable table = [] {
+        const ActionTable& modern = modernActionTable();
+        ActionTable t = modern;
+        for (size_t raw = 0x77; raw < t.size(); ++raw) {
+            t[raw] = raw + 1 < t.size() ? modern[raw + 1] : ActionSpec{};
+        }
+        return t;
+    }();
     return table;
 }
 

@@ -25,6 +25,7 @@ struct ActionSpec {
     uint8_t size = 0;
     bool counted = false;
     bool special = false; // pause, resume, selection and abilities change more than the count
+    uint8_t id = 0;       // the action this raw id stands for, in the numbering of 1.14b to 2.0.1
 };
 
 using ActionTable = std::array<ActionSpec, 256>;
@@ -34,6 +35,8 @@ const ActionTable& classicActionTable();
 // Builds 6040 and later (1.14b to 2.0.x): sizes of the later actions, 0x19 with 12 operand bytes,
 // 0x1A with none. In the 2.0.2 numbering, raw ids from 0x77 on stand for the id one higher.
 const ActionTable& modernActionTable();
+// The 2.0.2 numbering: the modern table with raw ids from 0x77 on moved up by one.
+const ActionTable& renumberedActionTable();
 
 // Operand bytes of the action at p (the id byte already consumed) under action, or -1 when they run
 // past end or the id is unknown.

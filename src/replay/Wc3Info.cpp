@@ -241,11 +241,17 @@ private:
     void walkRecords(const uint8_t* p);
     // Returns false when the slot runs past the end of the data (and was taken back).
     bool analyseTimeSlot(const uint8_t* body, const uint8_t* end);
+    void addAction(PlayerRecord& player, uint8_t id) {
+        if (player.actions.capacity() == 0) {
+            // About five actions a second for the replay's length saves most of the regrowing.
+            player.actions.reserve(std::min<size_t>(m_info.replayLength / 200 + 16, size_t{1} << 20));
+        }
+        player.actions.push_back(ActionEntry{m_info.gameTime, id});
+    }
     void applyResults();
     Numbering decideNumbering(const uint8_t* stream);
     // Whether the actions of one command block close exactly at its end under a numbering.
     bool blockCloses(const uint8_t* p, const uint8_t* end, Numbering numbering) const;
-    const ActionSpec& actionSpec(uint8_t rawId, Numbering numbering, uint8_t& id) const;
 
     Wc3Info& m_info;
     const uint8_t* m_dataEnd = nullptr;
@@ -256,20 +262,6 @@ private:
     std::vector<LeaveRecord> m_leaves;
     SlotUndo m_undo;
 };
-
-const ActionSpec& Parser::actionSpec(uint8_t rawId, Numbering numbering, uint8_t& id) const {
-    id = rawId;
-    if (numbering == Numbering::Classic) {
-        return replay::classicActionTable()[rawId];
-    }
-    if (numbering == Numbering::Renumbered && rawId >= 0x77) {
-        id = static_cast<uint8_t>(rawId == 0xFF ? 0 : rawId + 1);
-        if (rawId == 0xFF) {
-            return replay::classicActionTable()[0]; // unknown
-        }
-    }
-    return replay::modernActionTable()[id];
-}
 
 bool Parser::readPlayerRecord(ByteReader& r) {
     const uint8_t recordId = r.u8();
@@ -431,10 +423,10 @@ bool Parser::readStartSection(ByteReader& r) {
 }
 
 bool Parser::blockCloses(const uint8_t* p, const uint8_t* end, Numbering numbering) const {
+    const replay::ActionTable& table =
+        numbering == Numbering::Renumbered ? replay::renumberedActionTable() : replay::modernActionTable();
     while (p < end) {
-        uint8_t id = 0;
-        const ActionSpec& s = actionSpec(*p++, numbering, id);
-        const long size = replay::operandSize(s, p, end);
+        const long size = replay::operandSize(table[*p++], p, end);
         if (size < 0) {
             return false;
         }
@@ -534,11 +526,8 @@ bool Parser::analyseTimeSlot(const uint8_t* body, const uint8_t* recordEnd) {
         m_undo.touch(q - 1, *pl);
         p = blockStart;
         while (p < blockEnd) {
-            uint8_t id = *p++;
-            if (m_numbering == Numbering::Renumbered && id >= 0x77) {
-                id = id == 0xFF ? 0 : static_cast<uint8_t>(id + 1);
-            }
-            const ActionSpec& s = (*m_table)[id];
+            const ActionSpec& s = (*m_table)[*p++];
+            const uint8_t id = s.id;
             long size;
             if (s.kind == replay::OperandKind::Fixed) {
                 size = s.size;
@@ -557,7 +546,7 @@ bool Parser::analyseTimeSlot(const uint8_t* body, const uint8_t* recordEnd) {
             bool counted = s.counted;
             if (!s.special) {
                 if (counted) {
-                    pl->actions.push_back(ActionEntry{info.gameTime, id});
+                    addAction(*pl, id);
                 }
                 continue;
             }
@@ -605,7 +594,7 @@ bool Parser::analyseTimeSlot(const uint8_t* body, const uint8_t* recordEnd) {
                 break;
             }
             if (counted) {
-                pl->actions.push_back(ActionEntry{info.gameTime, id});
+                addAction(*pl, id);
             }
         }
         if (p != blockEnd) {
@@ -653,7 +642,12 @@ void Parser::walkRecords(const uint8_t* p) {
             if (left < length) {
                 return;
             }
-            if (length >= 5 && !analyseTimeSlot(p + 1, p + length)) {
+            if (length == 5) {
+                // Most time slots carry no command: only the clock moves.
+                const uint16_t increment = ByteReader::load16(p + 3);
+                m_info.gameTime += increment;
+                m_info.activeTime += m_info.paused == 0 ? increment : 0;
+            } else if (length > 5 && !analyseTimeSlot(p + 1, p + length)) {
                 return;
             }
             p += length;
@@ -751,8 +745,9 @@ bool Parser::run() {
     } else {
         m_numbering = decideNumbering(stream);
     }
-    m_table =
-        m_numbering == Numbering::Classic ? &replay::classicActionTable() : &replay::modernActionTable();
+    m_table = m_numbering == Numbering::Classic      ? &replay::classicActionTable()
+              : m_numbering == Numbering::Renumbered ? &replay::renumberedActionTable()
+                                                     : &replay::modernActionTable();
     walkRecords(stream);
     applyResults();
     return true;
