@@ -426,7 +426,9 @@ bool Parser::blockCloses(const uint8_t* p, const uint8_t* end, Numbering numberi
     const replay::ActionTable& table =
         numbering == Numbering::Renumbered ? replay::renumberedActionTable() : replay::modernActionTable();
     while (p < end) {
-        const long size = replay::operandSize(table[*p++], p, end);
+        const ActionSpec& action = table[*p];
+        ++p;
+        const long size = replay::operandSize(action, p, end);
         if (size < 0) {
             return false;
         }
