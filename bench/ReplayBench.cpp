@@ -2,6 +2,7 @@
 #include "Bench.h"
 #include "Wc3Info.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -71,31 +72,40 @@ void runReplayBench() {
     for (const Bytes& f : files) {
         inflated += inflateOnly(f, buffer);
     }
-    const double inflateSeconds = bench::bestSeconds(
-        [&] {
-            for (const Bytes& f : files) {
-                Bytes out; // a fresh buffer per replay, as the parser allocates its data per replay
-                inflateOnly(f, out);
-            }
-        },
-        5);
+    // The two are timed in alternation, so that a busy moment of the machine falls on both alike; the
+    // ratio is the median of the rounds' ratios.
+    const auto inflateAll = [&] {
+        for (const Bytes& f : files) {
+            Bytes out; // a fresh buffer per replay, as the parser allocates its data per replay
+            inflateOnly(f, out);
+        }
+    };
     size_t actions = 0;
-    const double parseSeconds = bench::bestSeconds(
-        [&] {
-            actions = 0;
-            for (const Bytes& f : files) {
-                Wc3Info info(f.data(), f.size());
-                for (const PlayerRecord& p : info.players) {
-                    actions += p.actions.size();
-                }
+    const auto parseAll = [&] {
+        actions = 0;
+        for (const Bytes& f : files) {
+            Wc3Info info(f.data(), f.size());
+            for (const PlayerRecord& p : info.players) {
+                actions += p.actions.size();
             }
-        },
-        5);
+        }
+    };
+    std::vector<double> inflateTimes, parseTimes, ratios;
+    for (int round = 0; round < 9; ++round) {
+        inflateTimes.push_back(bench::bestSeconds(inflateAll, 1));
+        parseTimes.push_back(bench::bestSeconds(parseAll, 1));
+        ratios.push_back(inflateTimes.back() / parseTimes.back());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const double inflateSeconds = *std::min_element(inflateTimes.begin(), inflateTimes.end());
+    const double parseSeconds = *std::min_element(parseTimes.begin(), parseTimes.end());
     const double mb = static_cast<double>(inflated) / 1e6;
     std::printf("replays: %zu files, %.1f MB decompressed, %zu actions\n", files.size(), mb, actions);
     std::printf("inflate only: %.3f s, %.1f MB/s\n", inflateSeconds, mb / inflateSeconds);
     std::printf("full parse:   %.3f s, %.1f MB/s\n", parseSeconds, mb / parseSeconds);
-    std::printf("parse / inflate throughput: %.3f (target >= 0.85)\n", inflateSeconds / parseSeconds);
+    std::printf("parse / inflate throughput: %.3f, the median of 9 alternating rounds (%.3f to %.3f; target "
+                ">= 0.85)\n",
+                ratios[ratios.size() / 2], ratios.front(), ratios.back());
 }
 
 } // namespace
