@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int kCopies = 1000;
-constexpr int kRepeats = 3;
+constexpr int kRepeats = 5;
 
 Settings defaultTemplates() {
     Settings s;
@@ -73,39 +73,40 @@ void filingBench() {
     const Settings s = defaultTemplates();
     const QString copiesFolder = tmp.filePath("downloads");
 
-    // Parsing alone, on the same copies as the filing below.
-    QStringList copies = makeCopies(replays, copiesFolder);
-    int parsed = 0;
-    const double parse = bench::bestSeconds(
-        [&] {
-            parsed = 0;
+    // Parsing alone and filing, timed in alternation on fresh copies each round (the copying is not
+    // timed), so that a busy moment of the machine falls on both alike; the ratio is the median.
+    double parse = 1e30, file = 1e30;
+    int parsed = 0, filed = 0;
+    std::vector<double> ratios;
+    for (int round = 0; round < kRepeats; ++round) {
+        QStringList copies = makeCopies(replays, copiesFolder);
+        parsed = 0;
+        const double p = seconds([&] {
             for (const QString& path : copies) {
                 parsed += std::make_unique<Wc3Info>(QFile::encodeName(path).toStdString())->valid ? 1 : 0;
             }
-        },
-        kRepeats);
-
-    // Filing: fresh copies and an empty replay folder each round, outside the timed part.
-    double file = 1e30;
-    int filed = 0;
-    for (int round = 0; round < kRepeats; ++round) {
+        });
         const QString replayFolder = tmp.filePath(QString("replay%1").arg(round));
         QDir().mkpath(replayFolder);
         copies = makeCopies(replays, copiesFolder);
         filed = 0;
-        const double t = seconds([&] {
+        const double f = seconds([&] {
             for (const QString& path : copies) {
                 filed += naming::Rename(path, s, replayFolder) != naming::notFiled() ? 1 : 0;
             }
         });
-        file = std::min(file, t);
         QDir(replayFolder).removeRecursively();
+        parse = std::min(parse, p);
+        file = std::min(file, f);
+        ratios.push_back(f / p);
     }
-
+    std::sort(ratios.begin(), ratios.end());
     std::printf("%d copies of %lld corpus replays\n", kCopies, static_cast<long long>(replays.size()));
     std::printf("parse only: %8.3f s (%d valid)\n", parse, parsed);
     std::printf("filing:     %8.3f s (%d filed)\n", file, filed);
-    std::printf("ratio filing/parse: %.3f (target <= 1.2)\n", file / parse);
+    std::printf(
+        "ratio filing/parse: %.3f, the median of %d alternating rounds (%.3f to %.3f; target <= 1.2)\n",
+        ratios[ratios.size() / 2], kRepeats, ratios.front(), ratios.back());
 }
 
 } // namespace
