@@ -1,5 +1,9 @@
 #include "CliText.h"
 
+#include "Command.h"
+#include "Naming.h"
+#include "SettingsStore.h"
+
 #include <cstdio>
 
 namespace cli {
@@ -40,6 +44,43 @@ QString jsonString(const QString& text) {
     }
     out += QLatin1Char('"');
     return out;
+}
+
+bool optionValue(const QStringList& args, qsizetype& i, const QString& name, QString& value) {
+    const QString& arg = args[i];
+    if (arg == name) {
+        if (i + 1 == args.size()) {
+            return false;
+        }
+        value = args[++i];
+        return true;
+    }
+    value = arg.mid(name.size() + 1);
+    return true;
+}
+
+bool readSetOption(const char* command, const QStringList& args, qsizetype& i, SettingOverrides& overrides) {
+    QString assignment;
+    const bool present = optionValue(args, i, QStringLiteral("--set"), assignment);
+    const qsizetype eq = assignment.indexOf(QLatin1Char('='));
+    const QString key = assignment.left(eq);
+    if (!present || eq < 0 || !naming::templateSettingNames().contains(key)) {
+        usageError(command, QStringLiteral("--set takes KEY=VALUE with KEY one of ") +
+                                naming::templateSettingNames().join(QStringLiteral(", ")));
+        return false;
+    }
+    overrides.append({key, assignment.mid(eq + 1)});
+    return true;
+}
+
+Settings loadSettingsWith(const SettingOverrides& overrides) {
+    Settings s;
+    QString gateway;
+    settings::LoadSettings(s, gateway);
+    for (const auto& [key, value] : overrides) {
+        naming::setTemplateSetting(s, key, value);
+    }
+    return s;
 }
 
 } // namespace cli

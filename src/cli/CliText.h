@@ -1,7 +1,12 @@
 // Helpers shared by the subcommands for their output.
 #pragma once
 
+#include "Settings.h"
+
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <utility>
 
 namespace cli {
 
@@ -10,5 +15,16 @@ void printLine(const QString& line);
 
 // A JSON string literal of text, quotes included (for output whose key order is fixed by hand).
 QString jsonString(const QString& text);
+
+// The value of an option at args[i], given as "--name VALUE" (i moves past VALUE) or "--name=VALUE".
+// False when a separate value is missing.
+bool optionValue(const QStringList& args, qsizetype& i, const QString& name, QString& value);
+
+using SettingOverrides = QList<std::pair<QString, QString>>;
+// Reads the "--set KEY=VALUE" at args[i] into overrides. False, after the usage message for command,
+// when it names no template setting.
+bool readSetOption(const char* command, const QStringList& args, qsizetype& i, SettingOverrides& overrides);
+// The settings from the user's store, with the overrides applied for this run.
+Settings loadSettingsWith(const SettingOverrides& overrides);
 
 } // namespace cli

@@ -19,22 +19,9 @@ const char* const kHelp =
     "                       teamSeperator, actualSeperator, globalTemplate, teamOrder, dateFormat\n";
 
 // The value of an option given as "--name VALUE" or "--name=VALUE"; false when it is missing.
-bool optionValue(const QStringList& args, qsizetype& i, const QString& name, QString& value) {
-    const QString& arg = args[i];
-    if (arg == name) {
-        if (i + 1 == args.size()) {
-            return false;
-        }
-        value = args[++i];
-        return true;
-    }
-    value = arg.mid(name.size() + 1);
-    return true;
-}
-
 int runFile(const QStringList& args) {
     QStringList files;
-    QList<std::pair<QString, QString>> overrides;
+    cli::SettingOverrides overrides;
     QString replayFolder;
     bool folderGiven = false;
     bool dryRun = false;
@@ -53,20 +40,14 @@ int runFile(const QStringList& args) {
         } else if (arg == QLatin1String("--dry-run")) {
             dryRun = true;
         } else if (arg == folderOption || arg.startsWith(folderOption + QLatin1Char('='))) {
-            if (!optionValue(args, i, folderOption, replayFolder) || replayFolder.isEmpty()) {
+            if (!cli::optionValue(args, i, folderOption, replayFolder) || replayFolder.isEmpty()) {
                 return cli::usageError("file", QStringLiteral("--replay-folder needs a folder"));
             }
             folderGiven = true;
         } else if (arg == setOption || arg.startsWith(setOption + QLatin1Char('='))) {
-            QString assignment;
-            const bool present = optionValue(args, i, setOption, assignment);
-            const qsizetype eq = assignment.indexOf(QLatin1Char('='));
-            const QString key = assignment.left(eq);
-            if (!present || eq < 0 || !naming::templateSettingNames().contains(key)) {
-                return cli::usageError("file", QStringLiteral("--set takes KEY=VALUE with KEY one of ") +
-                                                   naming::templateSettingNames().join(QStringLiteral(", ")));
+            if (!cli::readSetOption("file", args, i, overrides)) {
+                return cli::kExitUsage;
             }
-            overrides.append({key, assignment.mid(eq + 1)});
         } else {
             return cli::usageError("file", QStringLiteral("unknown option ") + arg);
         }
@@ -75,12 +56,7 @@ int runFile(const QStringList& args) {
         return cli::usageError("file", QStringLiteral("missing FILE argument"));
     }
 
-    Settings s;
-    QString gateway;
-    settings::LoadSettings(s, gateway);
-    for (const auto& [key, value] : overrides) {
-        naming::setTemplateSetting(s, key, value);
-    }
+    const Settings s = cli::loadSettingsWith(overrides);
     if (!folderGiven) {
         replayFolder = settings::replayFolder(s);
         if (replayFolder.isEmpty()) {

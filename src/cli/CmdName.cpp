@@ -19,7 +19,7 @@ const char* const kHelp =
 
 int runName(const QStringList& args) {
     QStringList files;
-    QList<std::pair<QString, QString>> overrides;
+    cli::SettingOverrides overrides;
     bool optionsEnd = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
@@ -31,22 +31,9 @@ int runName(const QStringList& args) {
             std::fputs(kHelp, stdout);
             return cli::kExitOk;
         } else if (arg == QLatin1String("--set") || arg.startsWith(QLatin1String("--set="))) {
-            QString assignment;
-            if (arg == QLatin1String("--set")) {
-                if (++i == args.size()) {
-                    return cli::usageError("name", QStringLiteral("--set needs KEY=VALUE"));
-                }
-                assignment = args[i];
-            } else {
-                assignment = arg.mid(6);
+            if (!cli::readSetOption("name", args, i, overrides)) {
+                return cli::kExitUsage;
             }
-            const qsizetype eq = assignment.indexOf(QLatin1Char('='));
-            const QString key = assignment.left(eq);
-            if (eq < 0 || !naming::templateSettingNames().contains(key)) {
-                return cli::usageError("name", QStringLiteral("--set takes KEY=VALUE with KEY one of ") +
-                                                   naming::templateSettingNames().join(QStringLiteral(", ")));
-            }
-            overrides.append({key, assignment.mid(eq + 1)});
         } else {
             return cli::usageError("name", QStringLiteral("unknown option ") + arg);
         }
@@ -55,12 +42,7 @@ int runName(const QStringList& args) {
         return cli::usageError("name", QStringLiteral("missing FILE argument"));
     }
 
-    Settings s;
-    QString gateway;
-    settings::LoadSettings(s, gateway);
-    for (const auto& [key, value] : overrides) {
-        naming::setTemplateSetting(s, key, value);
-    }
+    const Settings s = cli::loadSettingsWith(overrides);
 
     int status = cli::kExitOk;
     for (const QString& path : files) {
