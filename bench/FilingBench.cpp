@@ -3,6 +3,7 @@
 // folders and moves it, so the ratio shows what the naming and the move add to the parse.
 #include "Bench.h"
 #include "Naming.h"
+#include "naming/NamingTestUtil.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,18 +19,6 @@ namespace {
 
 constexpr int kCopies = 1000;
 constexpr int kRepeats = 5;
-
-Settings defaultTemplates() {
-    Settings s;
-    s.playerTemplate = "$Name($RaceShort$ASeperator$ARaceShort)";
-    s.playerSeperator = ",";
-    s.teamSeperator = " vs ";
-    s.actualSeperator = "~";
-    s.globalTemplate = "[$Date]$Teams";
-    s.teamOrder = "WF";
-    s.dateFormat = "Y-M-D";
-    return s;
-}
 
 // The corpus replays that parse, by path.
 QStringList validReplays() {
@@ -70,7 +59,7 @@ void filingBench() {
         std::printf("no corpus replays or no temporary folder; skipped\n");
         return;
     }
-    const Settings s = defaultTemplates();
+    const Settings s = namingtest::defaultTemplates();
     const QString copiesFolder = tmp.filePath("downloads");
 
     // Parsing alone and filing, timed in alternation on fresh copies each round (the copying is not
