@@ -1,5 +1,6 @@
 // kesta-cli minimap: writes the map preview of a replay, a map archive or a BLP1 file as PNG, the
 // picture the main window shows for it.
+#include "CliParts.h"
 #include "Command.h"
 #include "MapArchive.h"
 #include "MapPreviewImage.h"
@@ -130,4 +131,4 @@ int runMinimap(const QStringList& args) {
 
 } // namespace
 
-KESTA_CLI_COMMAND("minimap", "write the map preview of a replay, map or BLP file as PNG", runMinimap);
+KESTA_CLI_COMMAND("minimap", cli::partSummary("minimap"), runMinimap);

@@ -1,6 +1,7 @@
 // kesta-cli watch [--replay-folder DIR]: the replay-folder watcher and the LastReplay auto-save
 // without a window, one status line per filed replay, until SIGINT or SIGTERM.
 #include "AutoSave.h"
+#include "CliParts.h"
 #include "CliText.h"
 #include "Command.h"
 #include "DirChange.h"
@@ -106,4 +107,4 @@ int runWatch(const QStringList& args) {
 
 } // namespace
 
-KESTA_CLI_COMMAND("watch", "watch the replay folder and file each LastReplay.w3g", runWatch);
+KESTA_CLI_COMMAND("watch", cli::partSummary("watch"), runWatch);

@@ -1,13 +1,12 @@
 #include "UserKey.h"
 
+#include "SecretServiceModule.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTimer>
-#include <qt6keychain/keychain.h>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -19,55 +18,18 @@ namespace settings::userkey {
 
 namespace {
 
-// Where the key is kept in the Secret Service.
-const char* const kServiceName = "KESTA";
-const char* const kEntryName = "smtpPassword key";
-// How long one Secret Service request may take before the key file is used instead.
-constexpr int kSecretServiceTimeoutMs = 5000;
+bool secretServiceUsable() {
+    return QCoreApplication::instance() != nullptr && sessionBusPresent();
+}
 
 QString keyFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/KESTA");
 }
 
-// The outcome of one Secret Service request.
-enum class Answer { Ok, NotFound, Unavailable };
-
-// Runs a keychain job to its end or until the time-out, in a local event loop.
-Answer runJob(QKeychain::Job* job, QByteArray* readKey) {
-    job->setAutoDelete(true); // deletes itself when finished, also after a time-out here
-    QEventLoop loop;
-    bool finished = false;
-    Answer answer = Answer::Unavailable;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job* done) {
-        finished = true;
-        if (done->error() == QKeychain::NoError) {
-            answer = Answer::Ok;
-            if (readKey != nullptr) {
-                auto* read = static_cast<QKeychain::ReadPasswordJob*>(done);
-                *readKey = QByteArray::fromBase64(read->textData().toLatin1());
-            }
-        } else if (done->error() == QKeychain::EntryNotFound) {
-            answer = Answer::NotFound;
-        }
-        loop.quit();
-    });
-    QTimer::singleShot(kSecretServiceTimeoutMs, &loop, &QEventLoop::quit);
-    job->start();
-    if (!finished) {
-        loop.exec();
-    }
-    return answer;
-}
-
-bool secretServiceUsable() {
-    return QCoreApplication::instance() != nullptr && sessionBusPresent();
-}
+using secretservice::Answer;
 
 Answer readSecretService(QByteArray& key) {
-    auto* job = new QKeychain::ReadPasswordJob(QString::fromLatin1(kServiceName));
-    job->setKey(QString::fromLatin1(kEntryName));
-    job->setInsecureFallback(false);
-    const Answer answer = runJob(job, &key);
+    const Answer answer = secretservice::read(key);
     if (answer == Answer::Ok && key.size() != kKeySize) {
         return Answer::NotFound; // something else under our name: replace it
     }
@@ -75,11 +37,7 @@ Answer readSecretService(QByteArray& key) {
 }
 
 bool writeSecretService(const QByteArray& key) {
-    auto* job = new QKeychain::WritePasswordJob(QString::fromLatin1(kServiceName));
-    job->setKey(QString::fromLatin1(kEntryName));
-    job->setInsecureFallback(false);
-    job->setTextData(QString::fromLatin1(key.toBase64()));
-    return runJob(job, nullptr) == Answer::Ok;
+    return secretservice::write(key);
 }
 
 QByteArray readKeyFile() {
