@@ -1,0 +1,134 @@
+#include "Scan.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSet>
+#include <QThread>
+#include <QThreadPool>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+namespace library {
+
+bool isReplayFile(const QString& path) {
+    return path.endsWith(QLatin1String(".w3g"), Qt::CaseInsensitive) ||
+           path.endsWith(QLatin1String(".nwg"), Qt::CaseInsensitive);
+}
+
+QStringList listReplayFiles(const QStringList& folders) {
+    QStringList files;
+    QSet<QString> seen;
+    for (const QString& folder : folders) {
+        if (folder.isEmpty()) {
+            continue;
+        }
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = QDir::cleanPath(QFileInfo(it.next()).absoluteFilePath());
+            if (isReplayFile(path) && !seen.contains(path)) {
+                seen.insert(path);
+                files << path;
+            }
+        }
+    }
+    return files;
+}
+
+ScanResult scan(Catalogue& catalogue, const ScanOptions& options) {
+    ScanResult result;
+    const auto cancelled = [&] { return options.cancel && options.cancel->load(); };
+
+    const QStringList files = listReplayFiles(options.folders);
+    result.files = static_cast<int>(files.size());
+    QHash<QString, Catalogue::Stamp> stamps = catalogue.stamps();
+    QStringList toRead;
+    for (const QString& path : files) {
+        const auto it = stamps.constFind(path);
+        if (it != stamps.constEnd()) {
+            const QFileInfo fi(path);
+            if (it->size != fi.size() || it->modified != fi.lastModified().toMSecsSinceEpoch() ||
+                it->parserVersion != kParserVersion) {
+                toRead << path;
+            }
+            stamps.erase(it);
+        } else {
+            toRead << path;
+        }
+    }
+    // Whatever is left in stamps is gone from the folders.
+    const QStringList gone = stamps.keys();
+    if (!gone.isEmpty() && catalogue.remove(gone)) {
+        result.removed = static_cast<int>(gone.size());
+    }
+    const int total = static_cast<int>(toRead.size());
+    if (options.progress) {
+        options.progress(0, total);
+    }
+    if (total == 0) {
+        return result;
+    }
+
+    // Readers take the next file by index and hand their facts over through a queue; this thread
+    // writes them in batches, so a cancel keeps what was read.
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<ReplayFacts> queue;
+    std::atomic_int next{0};
+    int finishedReaders = 0;
+    const int threads = std::max(1, options.threads > 0 ? options.threads : QThread::idealThreadCount());
+    QThreadPool pool;
+    pool.setMaxThreadCount(threads);
+    for (int t = 0; t < threads; ++t) {
+        pool.start([&] {
+            for (int i = next++; i < total && !cancelled(); i = next++) {
+                ReplayFacts f = readFacts(toRead[i], options.settings);
+                std::lock_guard lock(mutex);
+                queue.push_back(std::move(f));
+                ready.notify_one();
+            }
+            std::lock_guard lock(mutex);
+            ++finishedReaders;
+            ready.notify_one();
+        });
+    }
+    int written = 0;
+    QElapsedTimer sinceWrite;
+    sinceWrite.start();
+    for (;;) {
+        QVector<ReplayFacts> batch;
+        bool done = false;
+        {
+            std::unique_lock lock(mutex);
+            ready.wait_for(lock, std::chrono::milliseconds(100),
+                           [&] { return queue.size() >= 256 || finishedReaders == threads; });
+            done = finishedReaders == threads;
+            if (done || queue.size() >= 256 || sinceWrite.elapsed() >= 200) {
+                while (!queue.empty()) {
+                    batch.append(std::move(queue.front()));
+                    queue.pop_front();
+                }
+            }
+        }
+        if (!batch.isEmpty()) {
+            catalogue.put(batch);
+            written += static_cast<int>(batch.size());
+            sinceWrite.restart();
+            if (options.progress) {
+                options.progress(written, total);
+            }
+        }
+        if (done) {
+            break;
+        }
+    }
+    pool.waitForDone();
+    result.read = written;
+    result.cancelled = written < total;
+    return result;
+}
+
+} // namespace library
