@@ -87,7 +87,7 @@ QString encodeChat(const QStringList& chat) {
 
 const char* const kColumns = "path, size, modified, hash, valid, reason, file_time, length, version, build, "
                              "game_name, map_path, map_name, game_type, private, category, matchup, players, "
-                             "chat, duplicate_key, parser";
+                             "chat, duplicate_key, parser, full";
 
 ReplayFacts fromQuery(const QSqlQuery& q) {
     ReplayFacts f;
@@ -113,6 +113,7 @@ ReplayFacts fromQuery(const QSqlQuery& q) {
     f.chat = chat.isEmpty() ? QStringList() : chat.split(kRecord);
     f.duplicateKey = q.value(19).toByteArray();
     f.parserVersion = q.value(20).toInt();
+    f.fullRead = q.value(21).toInt() != 0;
     return f;
 }
 
@@ -206,7 +207,7 @@ bool Catalogue::createSchema() {
             "valid INTEGER, reason TEXT, file_time INTEGER, length INTEGER, version INTEGER, "
             "build INTEGER, game_name TEXT, map_path TEXT, map_name TEXT, game_type INTEGER, "
             "private INTEGER, category TEXT, matchup TEXT, players TEXT, chat TEXT, "
-            "duplicate_key TEXT, parser INTEGER)"),
+            "duplicate_key TEXT, parser INTEGER, full INTEGER)"),
         QStringLiteral("CREATE INDEX replays_duplicate_key ON replays (duplicate_key)"),
         QStringLiteral("INSERT INTO meta VALUES ('schema', '%1')").arg(kSchemaVersion),
     };
@@ -224,10 +225,10 @@ QHash<QString, Catalogue::Stamp> Catalogue::stamps() const {
     QHash<QString, Stamp> result;
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.setForwardOnly(true);
-    if (q.exec(QStringLiteral("SELECT path, size, modified, parser FROM replays"))) {
+    if (q.exec(QStringLiteral("SELECT path, size, modified, parser, full FROM replays"))) {
         while (q.next()) {
-            result.insert(q.value(0).toString(),
-                          Stamp{q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toInt()});
+            result.insert(q.value(0).toString(), Stamp{q.value(1).toLongLong(), q.value(2).toLongLong(),
+                                                       q.value(3).toInt(), q.value(4).toInt() != 0});
         }
     }
     return result;
@@ -268,7 +269,7 @@ bool Catalogue::put(const QVector<ReplayFacts>& rows) {
     QSqlQuery q(db);
     q.prepare(
         QStringLiteral("INSERT OR REPLACE INTO replays (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                       "?, ?, ?, ?, ?, ?, ?, ?)")
+                       "?, ?, ?, ?, ?, ?, ?, ?, ?)")
             .arg(QLatin1String(kColumns)));
     for (const ReplayFacts& f : rows) {
         q.addBindValue(f.path);
@@ -292,6 +293,7 @@ bool Catalogue::put(const QVector<ReplayFacts>& rows) {
         q.addBindValue(encodeChat(f.chat));
         q.addBindValue(QString::fromLatin1(f.duplicateKey));
         q.addBindValue(f.parserVersion);
+        q.addBindValue(f.fullRead ? 1 : 0);
         if (!q.exec()) {
             m_message = q.lastError().text();
             db.rollback();

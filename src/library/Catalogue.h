@@ -39,6 +39,7 @@ public:
         qint64 size = 0;
         qint64 modified = 0;
         int parserVersion = 0;
+        bool fullRead = false;
     };
     QHash<QString, Stamp> stamps() const;
 

@@ -205,6 +205,34 @@ void fillFacts(ReplayFacts& f, const Wc3Info& info, const Settings& settings) {
     f.duplicateKey = duplicateKey(info);
 }
 
+ReplayFacts readQuickFacts(const QString& path, const Settings& settings) {
+    QFile file(path);
+    const QFileInfo fi(path);
+    if (fi.size() <= kQuickBytes || !file.open(QIODevice::ReadOnly)) {
+        return readFacts(path, settings);
+    }
+    const QByteArray bytes = file.read(kQuickBytes);
+    Wc3Info info(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
+    if (!info.valid || info.slotCount == 0) {
+        return readFacts(path, settings);
+    }
+    ReplayFacts f;
+    f.path = path;
+    f.size = fi.size();
+    f.modified = fi.lastModified().toMSecsSinceEpoch();
+    info.fileTime = ReadFileTime(QFile::encodeName(path).toStdString());
+    fillFacts(f, info, settings);
+    // What the start cannot tell is left for the full read.
+    for (PlayerFacts& p : f.players) {
+        p.apm = 0;
+        p.heroes.clear();
+        p.result.clear();
+    }
+    f.chat.clear();
+    f.fullRead = false;
+    return f;
+}
+
 ReplayFacts readFacts(const QString& path, const Settings& settings) {
     ReplayFacts f;
     f.path = path;

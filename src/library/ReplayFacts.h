@@ -53,6 +53,9 @@ struct ReplayFacts {
     QStringList chat;             // chat texts in order
     QByteArray duplicateKey;      // the same game saved by several players has the same key; empty: none
     int parserVersion = kParserVersion;
+    // False for quick facts: read from the start of the file only (header and start section: no
+    // APM, heroes, results or chat yet, and no hash).
+    bool fullRead = true;
 
     // Derived texts for the list's columns.
     QDateTime date() const;      // fileTime as local time (invalid when 0)
@@ -67,6 +70,11 @@ struct ReplayFacts {
 // Reads the file at path and collects its facts; settings gives filing's category and matchup.
 // An unreadable file or one that is not a replay gives valid == false with the reason.
 ReplayFacts readFacts(const QString& path, const Settings& settings);
+// The quick facts of the file at path: only its first kQuickBytes are read and parsed, which holds the
+// header and the game's start section. A file that small, or one whose start does not parse, is read
+// in full instead.
+constexpr qint64 kQuickBytes = 16 * 1024;
+ReplayFacts readQuickFacts(const QString& path, const Settings& settings);
 // The facts of an already parsed replay (path, size, time and hash left as they are).
 void fillFacts(ReplayFacts& facts, const Wc3Info& info, const Settings& settings);
 

@@ -38,42 +38,18 @@ QStringList listReplayFiles(const QStringList& folders) {
     return files;
 }
 
-ScanResult scan(Catalogue& catalogue, const ScanOptions& options) {
-    ScanResult result;
+namespace {
+
+// Reads paths with read on a pool of threads; this thread writes the facts in batches. Returns the
+// number written (less than paths.size() after a cancel).
+int readAll(Catalogue& catalogue, const QStringList& paths, const ScanOptions& options,
+            ReplayFacts (*read)(const QString&, const Settings&), int doneBefore, int total) {
     const auto cancelled = [&] { return options.cancel && options.cancel->load(); };
-
-    const QStringList files = listReplayFiles(options.folders);
-    result.files = static_cast<int>(files.size());
-    QHash<QString, Catalogue::Stamp> stamps = catalogue.stamps();
-    QStringList toRead;
-    for (const QString& path : files) {
-        const auto it = stamps.constFind(path);
-        if (it != stamps.constEnd()) {
-            const QFileInfo fi(path);
-            if (it->size != fi.size() || it->modified != fi.lastModified().toMSecsSinceEpoch() ||
-                it->parserVersion != kParserVersion) {
-                toRead << path;
-            }
-            stamps.erase(it);
-        } else {
-            toRead << path;
-        }
+    const int count = static_cast<int>(paths.size());
+    if (count == 0) {
+        return 0;
     }
-    // Whatever is left in stamps is gone from the folders.
-    const QStringList gone = stamps.keys();
-    if (!gone.isEmpty() && catalogue.remove(gone)) {
-        result.removed = static_cast<int>(gone.size());
-    }
-    const int total = static_cast<int>(toRead.size());
-    if (options.progress) {
-        options.progress(0, total);
-    }
-    if (total == 0) {
-        return result;
-    }
-
-    // Readers take the next file by index and hand their facts over through a queue; this thread
-    // writes them in batches, so a cancel keeps what was read.
+    // Readers take the next file by index and hand their facts over through a queue.
     std::mutex mutex;
     std::condition_variable ready;
     std::deque<ReplayFacts> queue;
@@ -84,8 +60,8 @@ ScanResult scan(Catalogue& catalogue, const ScanOptions& options) {
     pool.setMaxThreadCount(threads);
     for (int t = 0; t < threads; ++t) {
         pool.start([&] {
-            for (int i = next++; i < total && !cancelled(); i = next++) {
-                ReplayFacts f = readFacts(toRead[i], options.settings);
+            for (int i = next++; i < count && !cancelled(); i = next++) {
+                ReplayFacts f = read(paths[i], options.settings);
                 std::lock_guard lock(mutex);
                 queue.push_back(std::move(f));
                 ready.notify_one();
@@ -104,9 +80,9 @@ ScanResult scan(Catalogue& catalogue, const ScanOptions& options) {
         {
             std::unique_lock lock(mutex);
             ready.wait_for(lock, std::chrono::milliseconds(100),
-                           [&] { return queue.size() >= 256 || finishedReaders == threads; });
+                           [&] { return queue.size() >= 512 || finishedReaders == threads; });
             done = finishedReaders == threads;
-            if (done || queue.size() >= 256 || sinceWrite.elapsed() >= 200) {
+            if (done || queue.size() >= 512 || sinceWrite.elapsed() >= 250) {
                 while (!queue.empty()) {
                     batch.append(std::move(queue.front()));
                     queue.pop_front();
@@ -118,7 +94,7 @@ ScanResult scan(Catalogue& catalogue, const ScanOptions& options) {
             written += static_cast<int>(batch.size());
             sinceWrite.restart();
             if (options.progress) {
-                options.progress(written, total);
+                options.progress(doneBefore + written, total);
             }
         }
         if (done) {
@@ -126,8 +102,66 @@ ScanResult scan(Catalogue& catalogue, const ScanOptions& options) {
         }
     }
     pool.waitForDone();
-    result.read = written;
-    result.cancelled = written < total;
+    return written;
+}
+
+} // namespace
+
+ScanResult scan(Catalogue& catalogue, const ScanOptions& options) {
+    ScanResult result;
+    const QStringList files = listReplayFiles(options.folders);
+    result.files = static_cast<int>(files.size());
+    QHash<QString, Catalogue::Stamp> stamps = catalogue.stamps();
+    QStringList toRead;
+    QStringList toComplete; // unchanged rows that hold quick facts only
+    for (const QString& path : files) {
+        const auto it = stamps.constFind(path);
+        if (it != stamps.constEnd()) {
+            const QFileInfo fi(path);
+            if (it->size != fi.size() || it->modified != fi.lastModified().toMSecsSinceEpoch() ||
+                it->parserVersion != kParserVersion) {
+                toRead << path;
+            } else if (!it->fullRead) {
+                toComplete << path;
+            }
+            stamps.erase(it);
+        } else {
+            toRead << path;
+        }
+    }
+    // Whatever is left in stamps is gone from the folders.
+    const QStringList gone = stamps.keys();
+    if (!gone.isEmpty() && catalogue.remove(gone)) {
+        result.removed = static_cast<int>(gone.size());
+    }
+    const int reads = static_cast<int>(toRead.size());
+    int total = reads + static_cast<int>(toComplete.size());
+    if (options.quickFirst) {
+        total += reads; // an upper bound: small files are read in full by the quick pass
+    }
+    if (options.progress) {
+        options.progress(0, total);
+    }
+    if (options.quickFirst) {
+        result.read = readAll(catalogue, toRead, options, readQuickFacts, 0, total);
+        // The rows the quick pass could not read in full, in the order read.
+        const QHash<QString, Catalogue::Stamp> now = catalogue.stamps();
+        QStringList quick;
+        for (const QString& path : toRead) {
+            const auto it = now.constFind(path);
+            if (it != now.constEnd() && !it->fullRead) {
+                quick << path;
+            }
+        }
+        total = result.read + static_cast<int>(quick.size() + toComplete.size());
+        toComplete = quick + toComplete;
+        result.completed = readAll(catalogue, toComplete, options, readFacts, result.read, total);
+        result.cancelled = result.read < reads || result.completed < toComplete.size();
+    } else {
+        result.read = readAll(catalogue, toRead, options, readFacts, 0, total);
+        result.completed = readAll(catalogue, toComplete, options, readFacts, result.read, total);
+        result.cancelled = result.read < reads || result.completed < toComplete.size();
+    }
     return result;
 }
 

@@ -15,15 +15,20 @@ struct ScanOptions {
     QStringList folders; // every replay file below each is catalogued; rows elsewhere are dropped
     Settings settings;   // filing's category and matchup
     int threads = 0;     // readers; 0: one per core
+    // Quick facts (the start of each file) for every new or changed file first, so that a list can
+    // show them at once; then the full read. Without it each file is read in full at once.
+    bool quickFirst = true;
     const std::atomic_bool* cancel = nullptr; // set to stop; what was read so far is kept
-    // Called on the scanning thread after each batch is written: files read so far, files to read.
+    // Called on the scanning thread after each batch is written: reads done so far and reads to do
+    // (with quickFirst a new file counts twice: its quick and its full read).
     std::function<void(int done, int total)> progress;
 };
 
 struct ScanResult {
-    int files = 0;   // replay files found
-    int read = 0;    // files read (new, changed, or catalogued by an older reader)
-    int removed = 0; // rows dropped for files that are gone
+    int files = 0;     // replay files found
+    int read = 0;      // files read (new, changed, or catalogued by an older reader)
+    int completed = 0; // rows of quick facts read in full afterwards
+    int removed = 0;   // rows dropped for files that are gone
     bool cancelled = false;
 };
 

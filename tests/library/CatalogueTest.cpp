@@ -67,6 +67,7 @@ TEST(Catalogue, FactsEqualCliInfo) {
         EXPECT_EQ(f.valid, !f.path.endsWith("broken.w3g"));
         EXPECT_EQ(f.reason.isEmpty(), f.valid);
         EXPECT_EQ(f.hash.size(), 40);
+        EXPECT_TRUE(f.fullRead);
         EXPECT_EQ(o["fileTime"].toInteger(), f.fileTime);
         if (!f.valid) {
             continue;
@@ -180,6 +181,7 @@ TEST(Catalogue, CancelKeepsWhatWasRead) {
     library::ScanOptions o;
     o.folders = {lib.folder};
     o.threads = 1;
+    o.quickFirst = false;
     o.cancel = &cancel;
     int calls = 0;
     o.progress = [&](int done, int total) {
@@ -198,6 +200,56 @@ TEST(Catalogue, CancelKeepsWhatWasRead) {
     // The next scan reads only the rest.
     EXPECT_EQ(lib.scan(catalogue).read, r.files - r.read);
     EXPECT_EQ(catalogue.count(), r.files);
+}
+
+TEST(Catalogue, QuickFactsFirstThenTheFullRead) {
+    Library lib;
+    library::Catalogue catalogue(lib.database);
+    const int files = static_cast<int>(smallLibrary().size()) + 1;
+    std::atomic_bool cancel{false};
+    library::ScanOptions o;
+    o.folders = {lib.folder};
+    o.cancel = &cancel;
+    // Stop as soon as every file has its quick facts.
+    o.progress = [&](int done, int) { cancel = cancel || done >= files; };
+    const library::ScanResult quick = library::scan(catalogue, o);
+    EXPECT_EQ(quick.read, files);
+    EXPECT_EQ(quick.completed, 0);
+    EXPECT_TRUE(quick.cancelled);
+    ASSERT_EQ(catalogue.count(), files);
+
+    const QString path = lib.path("w3gjs__standard_1304.2on2.w3g");
+    const library::ReplayFacts start = catalogue.find(path);
+    EXPECT_TRUE(start.valid);
+    EXPECT_FALSE(start.fullRead);
+    EXPECT_EQ(start.matchup, "2v2");
+    EXPECT_EQ(start.raceMatchup(), "ORUDvHUNE");
+    EXPECT_NE(start.length, 0u);
+    EXPECT_TRUE(start.hash.isEmpty());
+    EXPECT_TRUE(start.chat.isEmpty());
+    EXPECT_TRUE(start.playersText().contains("Thorzain (HU)")) << start.playersText().toStdString();
+    // The broken file is small: the quick pass read it in full (as it does a file whose start section
+    // lies beyond the first bytes).
+    EXPECT_TRUE(catalogue.find(lib.folder + "/broken.w3g").fullRead);
+    int quickRows = 0;
+    for (const library::ReplayFacts& f : catalogue.all()) {
+        quickRows += f.fullRead ? 0 : 1;
+        EXPECT_TRUE(f.valid || f.fullRead);
+    }
+    EXPECT_GE(quickRows, files / 2);
+
+    // The next scan reads nothing new and completes the quick rows.
+    const library::ScanResult full = lib.scan(catalogue);
+    EXPECT_EQ(full.read, 0);
+    EXPECT_EQ(full.completed, quickRows);
+    EXPECT_FALSE(full.cancelled);
+    const library::ReplayFacts done = catalogue.find(path);
+    EXPECT_TRUE(done.fullRead);
+    EXPECT_FALSE(done.chat.isEmpty());
+    EXPECT_EQ(done.hash.size(), 40);
+    EXPECT_EQ(done.players.size(), start.players.size());
+    EXPECT_EQ(done.duplicateKey, start.duplicateKey);
+    EXPECT_EQ(lib.scan(catalogue).completed, 0);
 }
 
 TEST(Catalogue, DamagedFileIsRebuilt) {
