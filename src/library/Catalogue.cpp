@@ -114,6 +114,7 @@ ReplayFacts fromQuery(const QSqlQuery& q) {
     f.duplicateKey = q.value(19).toByteArray();
     f.parserVersion = q.value(20).toInt();
     f.fullRead = q.value(21).toInt() != 0;
+    f.updateSearchText();
     return f;
 }
 

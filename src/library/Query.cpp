@@ -146,7 +146,11 @@ bool playerMatches(const PlayerFacts& p, const QString& name) {
     return !p.observer && has(p.name, name);
 }
 
+// w in lower case.
 bool freeWord(const ReplayFacts& f, const QString& w) {
+    if (!f.searchText.isEmpty() || (f.players.isEmpty() && f.mapName.isEmpty())) {
+        return f.searchText.contains(w);
+    }
     if (has(f.mapName, w) || has(f.gameName, w)) {
         return true;
     }
@@ -183,6 +187,7 @@ Query::Query(const QString& text) {
         if (t.value.isEmpty()) {
             continue;
         }
+        t.lower = t.value.toLower();
         if (t.field == QLatin1String("length")) {
             t.number = lengthMs(takeOperator(t.value, t.op, 1));
             t.usable = t.number >= 0;
@@ -212,7 +217,7 @@ bool Query::matches(const ReplayFacts& f) const {
         const QString& field = t.field;
         bool ok = false;
         if (field.isEmpty()) {
-            ok = freeWord(f, t.value);
+            ok = freeWord(f, t.lower);
         } else if (field == QLatin1String("player")) {
             ok = std::any_of(f.players.begin(), f.players.end(),
                              [&](const PlayerFacts& p) { return playerMatches(p, t.value); });

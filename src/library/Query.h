@@ -32,6 +32,7 @@ public:
     struct Term {
         QString field; // empty for a free word
         QString value;
+        QString lower; // value in lower case
         // length: and dates, parsed once
         int op = 0; // -2 <, -1 <=, 0 =, 1 >=, 2 >
         qint64 number = 0;

@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace library {
 
@@ -96,6 +99,32 @@ QString ReplayFacts::winnerText() const {
         }
     }
     return names.join(QStringLiteral(", "));
+}
+
+void ReplayFacts::updateSearchText() {
+    QStringList parts{mapName, gameName};
+    for (const PlayerFacts& p : players) {
+        parts << p.name << p.heroes;
+    }
+    parts << chat;
+    searchText = parts.join(QLatin1Char('\n')).toLower();
+}
+
+bool fileStamp(const QString& path, qint64& size, qint64& modified) {
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        return false;
+    }
+    size = st.st_size;
+    modified = static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    return true;
+#else
+    const QFileInfo fi(path);
+    size = fi.size();
+    modified = fi.lastModified().toMSecsSinceEpoch();
+    return fi.exists();
+#endif
 }
 
 QString ReplayFacts::fileName() const {
@@ -203,7 +232,35 @@ void fillFacts(ReplayFacts& f, const Wc3Info& info, const Settings& settings) {
         f.chat << naming::replayText(c.text);
     }
     f.duplicateKey = duplicateKey(info);
+    f.updateSearchText();
 }
+
+namespace {
+
+uint32_t load32(const uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// Where the first block of a plain replay ends in bytes (its start section is there in nearly every
+// replay); all of bytes for anything else.
+size_t firstBlockEnd(const QByteArray& bytes) {
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const size_t size = static_cast<size_t>(bytes.size());
+    if (size < 0x44 || !bytes.startsWith("Warcraft III recorded game")) {
+        return size;
+    }
+    const size_t first = load32(b + 0x1C);
+    if (first > size || size - first < 12) {
+        return size;
+    }
+    const uint8_t* h = b + first;
+    const bool wide = (h[2] | h[3] << 8) == 0 && load32(h + 4) != 0;
+    const size_t compressed = wide ? load32(h) : static_cast<size_t>(h[0] | h[1] << 8);
+    const size_t end = first + (wide ? 12 : 8) + compressed;
+    return end <= size ? end : size;
+}
+
+} // namespace
 
 ReplayFacts readQuickFacts(const QString& path, const Settings& settings) {
     QFile file(path);
@@ -212,14 +269,13 @@ ReplayFacts readQuickFacts(const QString& path, const Settings& settings) {
         return readFacts(path, settings);
     }
     const QByteArray bytes = file.read(kQuickBytes);
-    Wc3Info info(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
+    Wc3Info info(reinterpret_cast<const uint8_t*>(bytes.constData()), firstBlockEnd(bytes));
     if (!info.valid || info.slotCount == 0) {
         return readFacts(path, settings);
     }
     ReplayFacts f;
     f.path = path;
-    f.size = fi.size();
-    f.modified = fi.lastModified().toMSecsSinceEpoch();
+    fileStamp(path, f.size, f.modified);
     info.fileTime = ReadFileTime(QFile::encodeName(path).toStdString());
     fillFacts(f, info, settings);
     // What the start cannot tell is left for the full read.
@@ -229,6 +285,7 @@ ReplayFacts readQuickFacts(const QString& path, const Settings& settings) {
         p.result.clear();
     }
     f.chat.clear();
+    f.updateSearchText();
     f.fullRead = false;
     return f;
 }
@@ -237,9 +294,7 @@ ReplayFacts readFacts(const QString& path, const Settings& settings) {
     ReplayFacts f;
     f.path = path;
     QFile file(path);
-    const QFileInfo fi(path);
-    f.size = fi.size();
-    f.modified = fi.lastModified().toMSecsSinceEpoch();
+    fileStamp(path, f.size, f.modified);
     if (!file.open(QIODevice::ReadOnly)) {
         f.reason = QStringLiteral("cannot be read: %1").arg(file.errorString());
         return f;

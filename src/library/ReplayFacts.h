@@ -65,7 +65,16 @@ struct ReplayFacts {
     QString raceMatchup() const; // races by team, each team sorted: "HUvOR", "HUNEvORUD"
     QString winnerText() const;  // the winners' names, or empty when not known
     QString fileName() const;
+
+    // Lower-case text of everything a free word of a search looks at: player names, heroes, map, game
+    // name, chat. Filled by fillFacts and when rows are loaded; not stored.
+    QString searchText;
+    void updateSearchText();
 };
+
+// The size (bytes) and modification time (ms since the epoch) of the file at path; false when it
+// cannot be looked at.
+bool fileStamp(const QString& path, qint64& size, qint64& modified);
 
 // Reads the file at path and collects its facts; settings gives filing's category and matchup.
 // An unreadable file or one that is not a replay gives valid == false with the reason.

@@ -25,10 +25,10 @@ QStringList listReplayFiles(const QStringList& folders) {
         if (folder.isEmpty()) {
             continue;
         }
-        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
+        QDirIterator it(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()),
+                        QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (it.hasNext()) {
-            const QString path = QDir::cleanPath(QFileInfo(it.next()).absoluteFilePath());
+            const QString path = it.next(); // clean and absolute, as the folder is
             if (isReplayFile(path) && !seen.contains(path)) {
                 seen.insert(path);
                 files << path;
@@ -117,9 +117,9 @@ ScanResult scan(Catalogue& catalogue, const ScanOptions& options) {
     for (const QString& path : files) {
         const auto it = stamps.constFind(path);
         if (it != stamps.constEnd()) {
-            const QFileInfo fi(path);
-            if (it->size != fi.size() || it->modified != fi.lastModified().toMSecsSinceEpoch() ||
-                it->parserVersion != kParserVersion) {
+            qint64 size = -1, modified = -1;
+            fileStamp(path, size, modified);
+            if (it->size != size || it->modified != modified || it->parserVersion != kParserVersion) {
                 toRead << path;
             } else if (!it->fullRead) {
                 toComplete << path;
