@@ -29,6 +29,9 @@ protected:
         // The store of the column placement lives in a private configuration folder.
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home->filePath("config")));
         qputenv("HOME", QFile::encodeName(home->path()));
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen"); // real widgets, no display
+        }
         static int argc = 1;
         static char name[] = "test_library_ui";
         static char* argv[] = {name};
