@@ -8,6 +8,7 @@
 #include "GameLaunch.h"
 #include "HerosForm.h"
 #include "ImageLists.h"
+#include "MailQueue.h"
 #include "MapPreview.h"
 #include "Naming.h"
 #include "PlayerLadderSearchForm.h"
@@ -41,7 +42,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <curl/curl.h>
 
 namespace {
 
@@ -317,12 +317,19 @@ void TFormMain::FormCreate() {
     }
     // Minimise and restore: changeEvent sends a minimised window to the tray; MyRestore brings it back.
 
-    // The network library (mail forwarding).
-    m_curlStarted = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    // The network library (mail forwarding), and the queue that mails filed replays in the background.
+    m_curlStarted = autosave::startMailLibrary();
     if (!m_curlStarted) {
         QMessageBox::critical(this, QApplication::applicationName(),
                               QStringLiteral("Couldn't initialize WinSock!"), QMessageBox::Ok);
     }
+    m_mail = std::make_unique<autosave::MailQueue>();
+    m_mail->setSettings(settings);
+    connect(m_mail.get(), &autosave::MailQueue::mailFailed, this,
+            [this](const QString& path, const QString& error, int tries, bool dropped) {
+                showAutoSaveProblem(autosave::mailFailureText(path, error, tries, dropped));
+            });
+    m_mail->start();
     // The replay-folder watcher, last: an unwatchable folder means no auto-save and no message.
     startWatcher();
 }
@@ -334,9 +341,31 @@ void TFormMain::startWatcher() {
     }
     DirChangeThread = new TDirChange(m_replayFolder, this);
     connect(DirChangeThread, &TDirChange::dirChanged, this, &TFormMain::DirChanged);
+    connect(DirChangeThread, &TDirChange::folderGone, this, [this] {
+        showAutoSaveProblem(QStringLiteral(" The replay folder is gone: waiting for it to come back"));
+    });
+    connect(DirChangeThread, &TDirChange::folderBack, this,
+            [this] { setStatusText(QStringLiteral(" The replay folder is back: watching it")); });
     if (!DirChangeThread->start()) {
         delete DirChangeThread;
         DirChangeThread = nullptr;
+        return;
+    }
+    // Replays an earlier run took from LastReplay.w3g but did not file.
+    autosave::PassOptions options;
+    options.mailQueue = m_mail.get();
+    for (const autosave::PassResult& pass :
+         autosave::fileTakenReplays(settings, m_replayFolder, RenameBusy, options)) {
+        if (!autosave::passStatusText(pass).isEmpty()) {
+            setStatusText(autosave::passStatusText(pass));
+        }
+    }
+}
+
+void TFormMain::showAutoSaveProblem(const QString& text) {
+    setStatusText(text);
+    if (TrayIcon && trayAvailable()) {
+        TrayIcon->showMessage(QStringLiteral("KESTA"), text.trimmed(), QSystemTrayIcon::Warning);
     }
 }
 
@@ -352,16 +381,15 @@ void TFormMain::DirChanged() {
     if (m_destroyed) {
         return;
     }
-    const autosave::PassResult r = autosave::DirChanged(settings, m_replayFolder, RenameBusy);
-    if (!r.status.isEmpty()) {
-        setStatusText(r.status);
+    autosave::PassOptions options;
+    options.mailQueue = m_mail.get();
+    const autosave::PassResult r = autosave::fileLastReplay(settings, m_replayFolder, RenameBusy, options);
+    const QString status = autosave::passStatusText(r);
+    if (!status.isEmpty()) {
+        setStatusText(status);
     }
     if (r.updateTree) {
         VirtualExplorerTreeview1->viewport()->update();
-    }
-    if (!r.mailError.isEmpty() && TrayIcon && trayAvailable()) {
-        TrayIcon->showMessage(QStringLiteral("KESTA"), QStringLiteral("Mail not sent: ") + r.mailError,
-                              QSystemTrayIcon::Warning);
     }
 }
 
@@ -385,9 +413,8 @@ void TFormMain::FormDestroy() {
         TrayIcon->hide();
     }
     SaveGateway();
-    if (m_curlStarted) {
-        curl_global_cleanup();
-        m_curlStarted = false;
+    if (m_mail) {
+        m_mail->stop(); // a mail in progress stays queued for the next start
     }
 }
 
@@ -568,6 +595,16 @@ void TFormMain::ToolButton1Click() {
     if (paths.isEmpty()) {
         return;
     }
+    // No auto-save pass while the question is open (its event loop would run one) nor while filing;
+    // one pass follows, for a LastReplay.w3g written meanwhile.
+    RenameBusy = true;
+    struct PassAfterwards {
+        TFormMain* window;
+        ~PassAfterwards() {
+            window->RenameBusy = false;
+            window->DirChanged();
+        }
+    } passAfterwards{this};
     QMessageBox question(QMessageBox::Question, QStringLiteral("Rename"),
                          QStringLiteral("Rename %1 selected replay(s) ?").arg(paths.size()),
                          QMessageBox::Ok | QMessageBox::Cancel, this);
@@ -587,7 +624,6 @@ void TFormMain::ToolButton1Click() {
     if (question.exec() != QMessageBox::Ok) {
         return;
     }
-    RenameBusy = true;
     int count = 0;
     for (const QString& path : paths) {
         if (Rename(path) != QLatin1String("0")) {
@@ -596,12 +632,14 @@ void TFormMain::ToolButton1Click() {
     }
     VirtualExplorerTreeview1->viewport()->update();
     setStatusText(QString::asprintf(" %d replays renamed.", count));
-    RenameBusy = false;
 }
 
 void TFormMain::ToolButton6Click() {
     TFormSettings dialog(settings, gateway(), currentReplay.get(), this);
     if (dialog.exec() == QDialog::Accepted) {
+        if (m_mail) {
+            m_mail->setSettings(settings);
+        }
         // A changed replay folder takes effect at once for the tree, the watcher and filing.
         setReplayFolder(settings::replayFolder(settings));
         if (FormPlayerLadderSearch) {

@@ -16,6 +16,9 @@
 
 class QAction;
 class TDirChange;
+namespace autosave {
+class MailQueue;
+}
 class TFormHeros;
 class TFormPlayerLadderSearch;
 class QFileSystemModel;
@@ -161,6 +164,7 @@ private:
     void treeCurrentChanged(const QModelIndex& current);
     void startWatcher();
     void stopWatcher();
+    void showAutoSaveProblem(const QString& text);
 
     QString m_replayFolder;
     QString m_treeRoot;
@@ -171,5 +175,6 @@ private:
     QFileSystemModel* m_fileModel = nullptr;
     QLabel* m_statusPanel = nullptr;
     bool m_curlStarted = false;
+    std::unique_ptr<autosave::MailQueue> m_mail; // mails filed replays in the background
     bool m_destroyed = false;
 };
