@@ -91,12 +91,18 @@ int runWatch(const QStringList& args) {
         autosave::PassOptions passOptions;
         passOptions.mailQueue = &mail;
         bool renameBusy = false;
+        // A LastReplay.w3g left in place is reported once, not at every change in the folder.
+        QString lastNotice;
         const auto report = [&](const autosave::PassResult& pass) {
             const QString text = autosave::passStatusText(pass);
             if (pass.outcome == autosave::PassOutcome::Filed) {
                 cli::printLine(text);
-            } else if (!text.isEmpty()) {
+                lastNotice.clear();
+            } else if (pass.outcome == autosave::PassOutcome::NoReplay) {
+                lastNotice.clear();
+            } else if (!text.isEmpty() && text != lastNotice) {
                 warn(text);
+                lastNotice = text;
             }
         };
 

@@ -9,10 +9,14 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -244,6 +248,56 @@ TEST_F(WatchCliTest, AFolderRemovedAndMadeAgainIsWatchedAgain) {
     m_process.terminate();
     ASSERT_TRUE(m_process.waitForFinished(10'000));
     EXPECT_EQ(m_process.exitCode(), 0);
+}
+
+// A LastReplay.w3g that is a symbolic link or a FIFO is neither followed, opened nor moved: the watch
+// says so once on stderr and goes on (a FIFO would block a pass that opened it).
+TEST_F(WatchCliTest, ALinkOrAFifoIsLeftWhereItIsWithAMessage) {
+    const QString source = completeCorpusReplay();
+    ASSERT_FALSE(source.isEmpty()) << "no complete replay in " << corpusDir().toStdString();
+    struct Case {
+        const char* what;
+        std::function<bool(const QByteArray&)> make;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a symbolic link",
+         [&](const QByteArray& p) {
+             return ::symlink(QFile::encodeName(source).constData(), p.constData()) == 0;
+         },
+         "LastReplay.w3g is a symbolic link: left where it is, not filed"},
+        {"a FIFO", [](const QByteArray& p) { return ::mkfifo(p.constData(), 0600) == 0; },
+         "LastReplay.w3g is not a regular file: left where it is, not filed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startWatch({"--replay-folder", m_folder});
+        const QByteArray path = QFile::encodeName(QDir(m_folder).filePath("LastReplay.w3g"));
+        ASSERT_TRUE(c.make(path));
+        m_process.setReadChannel(QProcess::StandardError);
+        QByteArray err;
+        while (!err.contains(c.message)) {
+            ASSERT_TRUE(m_process.waitForReadyRead(10'000)) << err.toStdString();
+            err += m_process.readAllStandardError();
+        }
+        // More changes in the folder: the pass runs again, but the message is not repeated.
+        QFile other(QDir(m_folder).filePath("other.txt"));
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("x");
+        other.close();
+        QThread::msleep(500);
+        m_process.terminate();
+        ASSERT_TRUE(m_process.waitForFinished(10'000));
+        err += m_process.readAllStandardError();
+        EXPECT_EQ(err.count(c.message), 1) << err.toStdString();
+        EXPECT_EQ(m_process.exitCode(), 0);
+        EXPECT_TRUE(m_process.readAllStandardOutput().isEmpty());
+        struct stat st = {};
+        ASSERT_EQ(::lstat(path.constData(), &st), 0) << "it must stay where it is";
+        EXPECT_TRUE(QFile::exists(source));
+        ASSERT_EQ(::remove(path.constData()), 0);
+        QFile::remove(other.fileName());
+    }
 }
 
 } // namespace
