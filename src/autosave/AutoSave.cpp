@@ -8,10 +8,12 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,6 +77,54 @@ bool isCompleteReplay(const QByteArray& path) {
     return readRegularFile(path, bytes) && isCompleteReplay(bytes);
 }
 
+// Files the passes gave back, as they were then: a pass that finds one unchanged does not take it
+// again (its giving back would signal the watcher, and the next pass would take it, endlessly).
+struct FileState {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    struct timespec modified;
+    struct timespec changed;
+    bool operator==(const FileState& o) const {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+std::mutex g_givenBackMutex;
+std::vector<FileState> g_givenBack; // guarded by g_givenBackMutex
+
+bool fileState(const QByteArray& path, FileState& state) {
+    struct stat st = {};
+    if (::lstat(path.constData(), &st) != 0) {
+        return false;
+    }
+    state = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return true;
+}
+
+void rememberGivenBack(const QByteArray& path) {
+    FileState state;
+    if (!fileState(path, state)) {
+        return;
+    }
+    std::lock_guard lock(g_givenBackMutex);
+    if (g_givenBack.size() >= 64) {
+        g_givenBack.erase(g_givenBack.begin());
+    }
+    g_givenBack.push_back(state);
+}
+
+bool givenBackUnchanged(const QByteArray& path) {
+    FileState state;
+    if (!fileState(path, state)) {
+        return false;
+    }
+    std::lock_guard lock(g_givenBackMutex);
+    return std::find(g_givenBack.begin(), g_givenBack.end(), state) != g_givenBack.end();
+}
+
 // Renames from to to, failing when to exists. True when moved.
 bool renameNoReplace(const QByteArray& from, const QByteArray& to) {
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
@@ -120,8 +170,10 @@ PassResult fileTaken(const QString& taken, const QString& lastReplay, const Sett
     const QByteArray takenPath = QFile::encodeName(taken);
     const Entry kind = entryKind(takenPath);
     if (kind != Entry::Regular || !isCompleteReplay(takenPath)) {
-        // Replaced between the check and the take: not ours to file.
+        // Not a complete replay (the game may still be writing it), or replaced by something else
+        // between the check and the take: it goes back where it was, as it was.
         if (renameNoReplace(takenPath, QFile::encodeName(lastReplay))) {
+            rememberGivenBack(QFile::encodeName(lastReplay));
             result.outcome = kind == Entry::SymbolicLink ? PassOutcome::SymbolicLink
                              : kind == Entry::NotRegular ? PassOutcome::NotRegular
                                                          : PassOutcome::NotReady;
@@ -211,22 +263,17 @@ PassResult fileLastReplay(const Settings& s, const QString& replayFolder, bool& 
     case Entry::Regular:
         break;
     }
-    // The game may still be writing it: only a replay whose every block is there is taken.
-    {
-        std::vector<uint8_t> bytes;
-        if (!readRegularFile(path, bytes)) {
-            result.outcome = PassOutcome::NoReplay;
-            return result;
-        }
+    // A file that an earlier pass gave back unchanged (not a complete replay) is not taken again:
+    // the game's next write changes it and brings another pass.
+    if (givenBackUnchanged(path)) {
+        result.outcome = PassOutcome::NotReady;
         result.updateTree = true;
-        if (bytes.empty() || !isCompleteReplay(bytes)) {
-            result.outcome = PassOutcome::NotReady;
-            return result;
-        }
+        return result;
     }
+    // Taken first, then read: what is parsed is what is filed.
     const QString taken = take(lastReplay, replayFolder);
     if (taken.isEmpty()) {
-        result.outcome = PassOutcome::NotReady;
+        result.outcome = QFile::exists(lastReplay) ? PassOutcome::NotReady : PassOutcome::NoReplay;
         return result;
     }
     return fileTaken(taken, lastReplay, s, replayFolder, options);

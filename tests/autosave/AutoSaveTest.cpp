@@ -1,5 +1,6 @@
 // The LastReplay pass on real files in a temporary replay folder.
 #include "AutoSave.h"
+#include "DirChange.h"
 #include "MailQueue.h"
 #include "Naming.h"
 #include "SettingsStore.h"
@@ -149,6 +150,27 @@ TEST_F(AutoSaveTest, ARefusedFileStays) {
         EXPECT_EQ(QDir(m_folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                   QStringList{"LastReplay.w3g"});
     }
+}
+
+// A file that is not a replay is taken, read and given back; giving it back changes the folder, but
+// the watcher's next pass does not take it again, so the passes come to rest.
+TEST_F(AutoSaveTest, AFileGivenBackBringsNoEndlessPasses) {
+    ASSERT_TRUE(writeLastReplay(fixtures::Bytes(3000, 0x41)));
+    TDirChange watcher(m_folder);
+    int passes = 0;
+    QObject::connect(&watcher, &TDirChange::dirChanged, [&] {
+        ++passes;
+        autosave::fileLastReplay(m_settings, m_folder, m_busy);
+    });
+    ASSERT_TRUE(watcher.start());
+    // One more write brings the first pass.
+    ASSERT_TRUE(writeLastReplay(fixtures::Bytes(3000, 0x42)));
+    testing_autosave::waitUntil([] { return false; }, 1'500);
+    watcher.stop();
+    EXPECT_GE(passes, 1);
+    EXPECT_LE(passes, 4);
+    EXPECT_EQ(fixtures::readFile(QFile::encodeName(lastReplay()).toStdString()), fixtures::Bytes(3000, 0x42));
+    EXPECT_EQ(QDir(m_folder).entryList(QDir::Files | QDir::Hidden), QStringList{"LastReplay.w3g"});
 }
 
 TEST_F(AutoSaveTest, AReplayWrittenInPiecesIsFiledOnlyWhenCompleteAndOnce) {
