@@ -288,7 +288,7 @@ QList<PassResult> fileTakenReplays(const Settings& s, const QString& replayFolde
     const BusyScope busy(renameBusy);
     const QString lastReplay = QDir(replayFolder).filePath(QLatin1String(kLastReplayName));
     const QStringList names =
-        QDir(replayFolder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        QDir(replayFolder).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
     for (const QString& name : names) {
         qint64 pid = 0;
         if (!isTakenFileName(name, &pid) || !processGone(pid)) {
