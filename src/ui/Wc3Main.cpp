@@ -327,7 +327,13 @@ void TFormMain::FormCreate() {
     m_mail->setSettings(settings);
     connect(m_mail.get(), &autosave::MailQueue::mailFailed, this,
             [this](const QString& path, const QString& error, int tries, bool dropped) {
-                showAutoSaveProblem(autosave::mailFailureText(path, error, tries, dropped));
+                // Every failed try in the status bar; the tray only when the mail is given up.
+                const QString text = autosave::mailFailureText(path, error, tries, dropped);
+                if (dropped) {
+                    showAutoSaveProblem(text);
+                } else {
+                    setStatusText(text);
+                }
             });
     m_mail->start();
     // The replay-folder watcher, last: an unwatchable folder means no auto-save and no message.
