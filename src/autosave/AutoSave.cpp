@@ -303,23 +303,4 @@ QList<PassResult> fileTakenReplays(const Settings& s, const QString& replayFolde
     return results;
 }
 
-QString passStatusText(const PassResult& pass) {
-    switch (pass.outcome) {
-    case PassOutcome::Filed:
-        return QStringLiteral(" Saved LastReplay.w3g to ") + pass.filed;
-    case PassOutcome::SymbolicLink:
-        return QStringLiteral(" LastReplay.w3g is a symbolic link: left where it is, not filed");
-    case PassOutcome::NotRegular:
-        return QStringLiteral(" LastReplay.w3g is not a regular file: left where it is, not filed");
-    case PassOutcome::Kept:
-        return QStringLiteral(" LastReplay.w3g could not be filed: kept as ") +
-               QDir::toNativeSeparators(pass.keptPath);
-    case PassOutcome::Skipped:
-    case PassOutcome::NoReplay:
-    case PassOutcome::NotReady:
-        break;
-    }
-    return {};
-}
-
 } // namespace autosave

@@ -70,8 +70,4 @@ QString takenFileName(qint64 pid, quint64 n);
 // Whether name is such a name; pid receives the process that took it.
 bool isTakenFileName(const QString& name, qint64* pid = nullptr);
 
-// The status-bar text of a pass: " Saved LastReplay.w3g to " + the relative path when filed, a
-// reason when LastReplay.w3g was left or kept, empty when the status bar stays as it is.
-QString passStatusText(const PassResult& pass);
-
 } // namespace autosave

@@ -165,15 +165,4 @@ void MailQueue::run() {
     }
 }
 
-QString mailFailureText(const QString& path, const QString& error, int tries, bool dropped) {
-    QString text = QStringLiteral(" Mail of %1 not sent: %2").arg(QFileInfo(path).fileName(), error);
-    if (dropped) {
-        text += tries > 1 ? QStringLiteral(" (gave up after %1 tries)").arg(tries)
-                          : QStringLiteral(" (not tried again)");
-    } else {
-        text += QStringLiteral(" (trying again)");
-    }
-    return text;
-}
-
 } // namespace autosave

@@ -90,7 +90,4 @@ private:
     std::thread m_thread;
 };
 
-// The text a failed try gives in the status bar, the tray and on stderr.
-QString mailFailureText(const QString& path, const QString& error, int tries, bool dropped);
-
 } // namespace autosave

@@ -1,6 +1,7 @@
 // kesta-cli watch [--replay-folder DIR]: the replay-folder watcher and the LastReplay auto-save
 // without a window, one status line per filed replay, until SIGINT or SIGTERM.
 #include "AutoSave.h"
+#include "AutoSaveText.h"
 #include "CliText.h"
 #include "Command.h"
 #include "DirChange.h"
@@ -86,7 +87,7 @@ int runWatch(const QStringList& args) {
         QObject context;
         QObject::connect(&mail, &autosave::MailQueue::mailFailed, &context,
                          [&](const QString& path, const QString& error, int tries, bool dropped) {
-                             warn(autosave::mailFailureText(path, error, tries, dropped));
+                             warn(view::mailFailureText(path, error, tries, dropped));
                          });
         autosave::PassOptions passOptions;
         passOptions.mailQueue = &mail;
@@ -94,7 +95,7 @@ int runWatch(const QStringList& args) {
         // A LastReplay.w3g left in place is reported once, not at every change in the folder.
         QString lastNotice;
         const auto report = [&](const autosave::PassResult& pass) {
-            const QString text = autosave::passStatusText(pass);
+            const QString text = view::passStatusText(pass);
             if (pass.outcome == autosave::PassOutcome::Filed) {
                 cli::printLine(text);
                 lastNotice.clear();
@@ -110,12 +111,8 @@ int runWatch(const QStringList& args) {
         QObject::connect(&watcher, &TDirChange::dirChanged, [&] {
             report(autosave::fileLastReplay(settings, folder, renameBusy, passOptions));
         });
-        QObject::connect(&watcher, &TDirChange::folderGone, [&] {
-            warn(QStringLiteral(" the replay folder '%1' is gone; waiting for it to come back").arg(folder));
-        });
-        QObject::connect(&watcher, &TDirChange::folderBack, [&] {
-            warn(QStringLiteral(" the replay folder '%1' is back; watching it").arg(folder));
-        });
+        QObject::connect(&watcher, &TDirChange::folderGone, [&] { warn(view::folderGoneText(folder)); });
+        QObject::connect(&watcher, &TDirChange::folderBack, [&] { warn(view::folderBackText(folder)); });
         QSocketNotifier stopNotifier(g_signalPipe[0], QSocketNotifier::Read);
         QObject::connect(&stopNotifier, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
 

@@ -1,11 +1,13 @@
+// The main window: its parts, the folder tree and file list, and the summary of the selected replay.
 #include "Wc3Main.h"
 
 #include "AboutForm.h"
 #include "ActionsForm.h"
 #include "AutoSave.h"
+#include "AutoSaveText.h"
 #include "ChatForm.h"
 #include "DirChange.h"
-#include "GameLaunch.h"
+#include "GameCommand.h"
 #include "HerosForm.h"
 #include "ImageLists.h"
 #include "MailQueue.h"
@@ -318,8 +320,7 @@ void TFormMain::FormCreate() {
     // Minimise and restore: changeEvent sends a minimised window to the tray; MyRestore brings it back.
 
     // The network library (mail forwarding), and the queue that mails filed replays in the background.
-    m_curlStarted = autosave::startMailLibrary();
-    if (!m_curlStarted) {
+    if (!autosave::startMailLibrary()) {
         QMessageBox::critical(this, QApplication::applicationName(),
                               QStringLiteral("Couldn't initialize WinSock!"), QMessageBox::Ok);
     }
@@ -328,7 +329,7 @@ void TFormMain::FormCreate() {
     connect(m_mail.get(), &autosave::MailQueue::mailFailed, this,
             [this](const QString& path, const QString& error, int tries, bool dropped) {
                 // Every failed try in the status bar; the tray only when the mail is given up.
-                const QString text = autosave::mailFailureText(path, error, tries, dropped);
+                const QString text = view::mailFailureText(path, error, tries, dropped);
                 if (dropped) {
                     showAutoSaveProblem(text);
                 } else {
@@ -338,65 +339,6 @@ void TFormMain::FormCreate() {
     m_mail->start();
     // The replay-folder watcher, last: an unwatchable folder means no auto-save and no message.
     startWatcher();
-}
-
-void TFormMain::startWatcher() {
-    stopWatcher();
-    if (m_replayFolder.isEmpty()) {
-        return;
-    }
-    DirChangeThread = new TDirChange(m_replayFolder, this);
-    connect(DirChangeThread, &TDirChange::dirChanged, this, &TFormMain::DirChanged);
-    connect(DirChangeThread, &TDirChange::folderGone, this, [this] {
-        showAutoSaveProblem(QStringLiteral(" The replay folder is gone: waiting for it to come back"));
-    });
-    connect(DirChangeThread, &TDirChange::folderBack, this,
-            [this] { setStatusText(QStringLiteral(" The replay folder is back: watching it")); });
-    if (!DirChangeThread->start()) {
-        delete DirChangeThread;
-        DirChangeThread = nullptr;
-        return;
-    }
-    // Replays an earlier run took from LastReplay.w3g but did not file.
-    autosave::PassOptions options;
-    options.mailQueue = m_mail.get();
-    for (const autosave::PassResult& pass :
-         autosave::fileTakenReplays(settings, m_replayFolder, RenameBusy, options)) {
-        if (!autosave::passStatusText(pass).isEmpty()) {
-            setStatusText(autosave::passStatusText(pass));
-        }
-    }
-}
-
-void TFormMain::showAutoSaveProblem(const QString& text) {
-    setStatusText(text);
-    if (TrayIcon && trayAvailable()) {
-        TrayIcon->showMessage(QStringLiteral("KESTA"), text.trimmed(), QSystemTrayIcon::Warning);
-    }
-}
-
-void TFormMain::stopWatcher() {
-    if (DirChangeThread) {
-        DirChangeThread->stop();
-        delete DirChangeThread;
-        DirChangeThread = nullptr;
-    }
-}
-
-void TFormMain::DirChanged() {
-    if (m_destroyed) {
-        return;
-    }
-    autosave::PassOptions options;
-    options.mailQueue = m_mail.get();
-    const autosave::PassResult r = autosave::fileLastReplay(settings, m_replayFolder, RenameBusy, options);
-    const QString status = autosave::passStatusText(r);
-    if (!status.isEmpty()) {
-        setStatusText(status);
-    }
-    if (r.updateTree) {
-        VirtualExplorerTreeview1->viewport()->update();
-    }
 }
 
 void TFormMain::createSecondaryWindows() {
@@ -422,19 +364,6 @@ void TFormMain::FormDestroy() {
     if (m_mail) {
         m_mail->stop(); // a mail in progress stays queued for the next start
     }
-}
-
-void TFormMain::showAtStart(bool minimised) {
-    if (!minimised) {
-        show();
-    } else if (!trayAvailable()) {
-        showMinimized();
-    }
-    // Minimised with a tray: the window stays hidden and only the tray icon shows.
-}
-
-bool TFormMain::trayAvailable() const {
-    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void TFormMain::LoadSettings() {
@@ -587,106 +516,6 @@ void TFormMain::setStatusText(const QString& text) {
     m_statusPanel->setText(text);
 }
 
-QString TFormMain::Rename(const QString& path) {
-    // Without a replay folder there is nowhere to file to; a relative target would land in the
-    // working folder.
-    if (m_replayFolder.isEmpty()) {
-        return QStringLiteral("0");
-    }
-    return naming::Rename(path, settings, m_replayFolder);
-}
-
-void TFormMain::ToolButton1Click() {
-    const QStringList paths = GetSelectedPaths();
-    if (paths.isEmpty()) {
-        return;
-    }
-    // No auto-save pass while the question is open (its event loop would run one) nor while filing;
-    // one pass follows, for a LastReplay.w3g written meanwhile.
-    RenameBusy = true;
-    struct PassAfterwards {
-        TFormMain* window;
-        ~PassAfterwards() {
-            window->RenameBusy = false;
-            window->DirChanged();
-        }
-    } passAfterwards{this};
-    QMessageBox question(QMessageBox::Question, QStringLiteral("Rename"),
-                         QStringLiteral("Rename %1 selected replay(s) ?").arg(paths.size()),
-                         QMessageBox::Ok | QMessageBox::Cancel, this);
-    question.setObjectName(QStringLiteral("RenameQuestion"));
-    // The details name each file's new place, from a dry run of the same filing.
-    QStringList details;
-    QStringList taken;
-    for (const QString& path : paths) {
-        const QString target = m_replayFolder.isEmpty()
-                                   ? QStringLiteral("0")
-                                   : naming::Rename(path, settings, m_replayFolder, true, &taken);
-        details << QFileInfo(path).fileName() + QStringLiteral(" -> ") +
-                       (target == QLatin1String("0") ? QStringLiteral("(not filed, stays where it is)")
-                                                     : target);
-    }
-    question.setDetailedText(details.join(QLatin1Char('\n')));
-    if (question.exec() != QMessageBox::Ok) {
-        return;
-    }
-    int count = 0;
-    for (const QString& path : paths) {
-        if (Rename(path) != QLatin1String("0")) {
-            ++count;
-        }
-    }
-    VirtualExplorerTreeview1->viewport()->update();
-    setStatusText(QString::asprintf(" %d replays renamed.", count));
-}
-
-void TFormMain::ToolButton6Click() {
-    TFormSettings dialog(settings, gateway(), currentReplay.get(), this);
-    if (dialog.exec() == QDialog::Accepted) {
-        if (m_mail) {
-            m_mail->setSettings(settings);
-        }
-        // A changed replay folder takes effect at once for the tree, the watcher and filing.
-        setReplayFolder(settings::replayFolder(settings));
-        if (FormPlayerLadderSearch) {
-            FormPlayerLadderSearch->setLadderHost(settings.genLadderHost);
-        }
-    }
-}
-
-void TFormMain::ToolButton12Click() {
-    // A fresh pair of models re-reads the tree and the list from the file system.
-    buildModels();
-}
-
-void TFormMain::ToolButton3Click() {
-    TFormAbout about(this);
-    about.exec();
-}
-
-void TFormMain::ToolButton5Click() {
-    if (!currentReplay) {
-        return;
-    }
-    TFormActions actions(*currentReplay, this);
-    actions.exec();
-}
-
-void TFormMain::ToolButton9Click() {
-    if (!currentReplay) {
-        return;
-    }
-    TFormChat chat(*currentReplay, this);
-    chat.exec();
-}
-
-void TFormMain::ToolButton11Click() {
-    if (FormPlayerLadderSearch && !FormPlayerLadderSearch->isVisible()) {
-        FormPlayerLadderSearch->setGateway(gateway());
-        FormPlayerLadderSearch->show();
-    }
-}
-
 void TFormMain::VirtualExplorerListview1Change() {
     const QStringList paths = GetSelectedPaths();
     if (paths.isEmpty()) {
@@ -702,57 +531,9 @@ void TFormMain::VirtualExplorerListview1Change() {
     showSummary(*currentReplay);
 }
 
-void TFormMain::VirtualExplorerListview1DblClick() {
-    const QStringList paths = GetSelectedPaths();
-    if (!paths.isEmpty()) {
-        launchGame(paths.first(), settings, settings::InstallPath());
-    }
-}
-
-void TFormMain::VirtualExplorerListview1KeyPress(int key) {
-    if (key == 13 || key == 32) {
-        VirtualExplorerListview1DblClick();
-    }
-}
-
-void TFormMain::showPlayer(const QString& gatewayName) {
-    if (FormPlayerLadderSearch) {
-        FormPlayerLadderSearch->showPlayer(currentReplay.get(), selectedSlotEntry(), gatewayName);
-    }
-}
-
-void TFormMain::showHeros() {
-    if (FormHeros) {
-        ::showHeros(*FormHeros, currentReplay.get(), selectedSlotEntry());
-    }
-}
-
-void TFormMain::PlayerViewDblClick() {
-    showPlayer(gateway());
-}
-
-void TFormMain::PlayerViewKeyPress(int key) {
-    if (key == 13) {
-        PlayerViewDblClick();
-    } else if (FormHeros) {
-        herosPlayerViewKeyPress(*FormHeros, currentReplay.get(), selectedSlotEntry(), key);
-    }
-}
-
 void TFormMain::PlayerViewSelectItem() {
     if (FormHeros) {
         herosPlayerViewSelectItem(*FormHeros, currentReplay.get(), selectedSlotEntry());
-    }
-}
-
-void TFormMain::LordaeronClick(QAction* item) {
-    if (!item) {
-        return;
-    }
-    showPlayer(item->objectName());
-    setGateway(item->objectName());
-    if (FormPlayerLadderSearch) {
-        FormPlayerLadderSearch->setGateway(item->objectName());
     }
 }
 
@@ -764,10 +545,10 @@ void TFormMain::showSummary(const Wc3Info& info) {
     }
     ui::showMapPreview(Image2, info, settings::InstallPath());
     Image2->setToolTip(naming::replayText(replay::mapName(info)));
-    for (const replay::InfoRow& row : replay::mainViewRows(info)) {
+    for (const view::InfoRow& row : view::mainViewRows(info)) {
         addInfoRow(naming::replayText(row.key), naming::replayText(row.value));
     }
-    for (const replay::PlayerRow& row : replay::playerViewRows(info)) {
+    for (const view::PlayerRow& row : view::playerViewRows(info)) {
         addPlayerRow(row);
     }
 }
@@ -779,7 +560,7 @@ void TFormMain::addInfoRow(const QString& key, const QString& value) {
     MainView->setItem(row, 1, textItem(value));
 }
 
-void TFormMain::addPlayerRow(const replay::PlayerRow& row) {
+void TFormMain::addPlayerRow(const view::PlayerRow& row) {
     const int r = PlayerView->rowCount();
     PlayerView->insertRow(r);
     auto* mark = textItem(QString());
@@ -802,46 +583,9 @@ void TFormMain::addPlayerRow(const replay::PlayerRow& row) {
     PlayerView->setItem(r, 6, textItem(naming::replayText(row.result)));
 }
 
-void TFormMain::MyMinimize() {
-    hide();
-}
-
-void TFormMain::MyRestore() {
-    showNormal();
-    raise();
-    activateWindow();
-}
-
-void TFormMain::YNCallBack(QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::DoubleClick) {
-        MyRestore();
-    } else if (reason == QSystemTrayIcon::Context) {
-        PopupMenu1->popup(QCursor::pos());
-    }
-}
-
-void TFormMain::Open1Click() {
-    MyRestore();
-}
-
-void TFormMain::Exit1Click() {
-    close();
-    // A window that sits in the tray is hidden; closing it alone would not end the program.
-    QCoreApplication::quit();
-}
-
 void TFormMain::ControlMouseMove(QWidget* sender) {
     if (sender && focusWidget() != sender) {
         sender->setFocus(Qt::MouseFocusReason);
-    }
-}
-
-void TFormMain::changeEvent(QEvent* event) {
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) &&
-        trayAvailable() && TrayIcon && TrayIcon->isVisible()) {
-        // Hide once the minimise has run its course.
-        QTimer::singleShot(0, this, &TFormMain::MyMinimize);
     }
 }
 

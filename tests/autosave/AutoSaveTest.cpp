@@ -1,5 +1,6 @@
 // The LastReplay pass on real files in a temporary replay folder.
 #include "AutoSave.h"
+#include "AutoSaveText.h"
 #include "DirChange.h"
 #include "MailQueue.h"
 #include "Naming.h"
@@ -98,7 +99,7 @@ TEST_F(AutoSaveTest, FilesLastReplayAndSetsTheStatusText) {
     const QString relative = filePathOf(name);
     EXPECT_EQ(pass.filed, relative);
     EXPECT_EQ(pass.filedPath, QDir(m_folder).filePath(relative));
-    EXPECT_EQ(autosave::passStatusText(pass), " Saved LastReplay.w3g to " + relative);
+    EXPECT_EQ(view::passStatusText(pass), " Saved LastReplay.w3g to " + relative);
     EXPECT_TRUE(pass.updateTree);
     EXPECT_FALSE(m_busy);
     EXPECT_FALSE(QFile::exists(lastReplay()));
@@ -106,7 +107,7 @@ TEST_F(AutoSaveTest, FilesLastReplayAndSetsTheStatusText) {
 
     // The move itself brings another pass: it finds nothing and changes nothing.
     const autosave::PassResult next = autosave::fileLastReplay(m_settings, m_folder, m_busy);
-    EXPECT_TRUE(autosave::passStatusText(next).isEmpty());
+    EXPECT_TRUE(view::passStatusText(next).isEmpty());
     EXPECT_TRUE(next.filed.isEmpty());
     EXPECT_FALSE(next.updateTree);
 }
@@ -114,7 +115,7 @@ TEST_F(AutoSaveTest, FilesLastReplayAndSetsTheStatusText) {
 TEST_F(AutoSaveTest, NoLastReplayChangesNothing) {
     ASSERT_TRUE(fixtures::writeFile(QFile::encodeName(m_folder + "/other.w3g").toStdString(), m_replay));
     const autosave::PassResult pass = autosave::fileLastReplay(m_settings, m_folder, m_busy);
-    EXPECT_TRUE(autosave::passStatusText(pass).isEmpty());
+    EXPECT_TRUE(view::passStatusText(pass).isEmpty());
     EXPECT_TRUE(pass.filed.isEmpty());
     EXPECT_FALSE(pass.updateTree);
     EXPECT_FALSE(m_busy);
@@ -126,7 +127,7 @@ TEST_F(AutoSaveTest, ABusyFlagSkipsThePass) {
     m_busy = true;
     const autosave::PassResult pass = autosave::fileLastReplay(m_settings, m_folder, m_busy);
     EXPECT_TRUE(m_busy) << "the flag belongs to whoever set it";
-    EXPECT_TRUE(autosave::passStatusText(pass).isEmpty());
+    EXPECT_TRUE(view::passStatusText(pass).isEmpty());
     EXPECT_FALSE(pass.updateTree);
     EXPECT_TRUE(QFile::exists(lastReplay()));
 
@@ -143,7 +144,7 @@ TEST_F(AutoSaveTest, ARefusedFileStays) {
     for (const fixtures::Bytes& bytes : {garbage, fixtures::buildReplay(oldBuild), fixtures::Bytes{}}) {
         ASSERT_TRUE(writeLastReplay(bytes));
         const autosave::PassResult pass = autosave::fileLastReplay(m_settings, m_folder, m_busy);
-        EXPECT_TRUE(autosave::passStatusText(pass).isEmpty());
+        EXPECT_TRUE(view::passStatusText(pass).isEmpty());
         EXPECT_TRUE(pass.filed.isEmpty());
         EXPECT_FALSE(m_busy);
         EXPECT_EQ(fixtures::readFile(QFile::encodeName(lastReplay()).toStdString()), bytes);
@@ -195,7 +196,7 @@ TEST_F(AutoSaveTest, AReplayWrittenInPiecesIsFiledOnlyWhenCompleteAndOnce) {
         const autosave::PassResult pass = autosave::fileLastReplay(m_settings, m_folder, m_busy);
         if (size < whole.size()) {
             EXPECT_TRUE(pass.filed.isEmpty()) << "filed after " << size << " of " << whole.size() << " bytes";
-            EXPECT_TRUE(autosave::passStatusText(pass).isEmpty());
+            EXPECT_TRUE(view::passStatusText(pass).isEmpty());
             EXPECT_TRUE(QFile::exists(lastReplay()));
         } else {
             EXPECT_FALSE(pass.filed.isEmpty());
@@ -216,7 +217,7 @@ TEST_F(AutoSaveTest, TwoGamesWithOneNameGiveNameAndNameTilde1) {
     const autosave::PassResult second = autosave::fileLastReplay(m_settings, m_folder, m_busy);
     EXPECT_EQ(first.filed, filePathOf(name));
     EXPECT_EQ(second.filed, filePathOf(name, "~1"));
-    EXPECT_EQ(autosave::passStatusText(second), " Saved LastReplay.w3g to " + second.filed);
+    EXPECT_EQ(view::passStatusText(second), " Saved LastReplay.w3g to " + second.filed);
     EXPECT_EQ(read(first.filed), m_replay);
     EXPECT_EQ(read(second.filed), m_replay);
 }
@@ -247,7 +248,7 @@ TEST_F(AutoSaveTest, AServerThatNeverAnswersHoldsUpNoFiling) {
         EXPECT_LT(clock.elapsed(), 5'000) << "the pass waited for the mail";
         ASSERT_EQ(pass.outcome, autosave::PassOutcome::Filed);
         EXPECT_TRUE(pass.mailQueued);
-        EXPECT_EQ(autosave::passStatusText(pass), " Saved LastReplay.w3g to " + pass.filed);
+        EXPECT_EQ(view::passStatusText(pass), " Saved LastReplay.w3g to " + pass.filed);
         EXPECT_EQ(read(pass.filed), m_replay);
         filed << pass.filed;
     }
@@ -276,7 +277,7 @@ TEST_F(AutoSaveTest, TheFiledReplayIsMailed) {
     ASSERT_TRUE(writeLastReplay(m_replay));
     const autosave::PassResult pass = autosave::fileLastReplay(m_settings, m_folder, m_busy, options);
     ASSERT_FALSE(pass.filed.isEmpty());
-    EXPECT_EQ(autosave::passStatusText(pass), " Saved LastReplay.w3g to " + pass.filed);
+    EXPECT_EQ(view::passStatusText(pass), " Saved LastReplay.w3g to " + pass.filed);
     ASSERT_TRUE(testing_autosave::waitUntil([&] { return !sent.isEmpty(); }, 15'000));
     EXPECT_EQ(sent, QStringList{pass.filedPath});
     ASSERT_TRUE(server.waitForEvents("message", 1));
@@ -337,7 +338,7 @@ TEST_F(AutoSaveTest, WhatIsNotARegularFileStaysWhereItIs) {
         ASSERT_TRUE(c.make(path));
         const autosave::PassResult pass = autosave::fileLastReplay(m_settings, m_folder, m_busy);
         EXPECT_EQ(pass.outcome, c.outcome);
-        EXPECT_EQ(autosave::passStatusText(pass), c.status);
+        EXPECT_EQ(view::passStatusText(pass), c.status);
         EXPECT_TRUE(pass.filed.isEmpty());
         EXPECT_FALSE(m_busy);
         struct stat st = {};

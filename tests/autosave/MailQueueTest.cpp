@@ -1,6 +1,7 @@
 // The mail queue against real SMTP servers on 127.0.0.1: tries, back-off, the report, the file that
 // keeps it over a restart, and a stop that does not wait for the network.
 #include "MailQueue.h"
+#include "AutoSaveText.h"
 #include "SmtpServer.h"
 
 #include <QDir>
@@ -118,8 +119,7 @@ TEST_F(MailQueueTest, FailingServersAreTriedAFewTimesThenReported) {
         EXPECT_FALSE(queueFileText().contains("Bob")) << "a dropped mail stays out of the file";
         EXPECT_TRUE(QFile::exists(m_replayPath));
         EXPECT_TRUE(m_sent.isEmpty());
-        const QString report =
-            autosave::mailFailureText(m_replayPath, m_failures.back().error, c.tries, true);
+        const QString report = view::mailFailureText(m_replayPath, m_failures.back().error, c.tries, true);
         EXPECT_TRUE(report.contains("[04-05-12]Bob(HU) vs Alice(RN~NE).w3g")) << report.toStdString();
     }
 }

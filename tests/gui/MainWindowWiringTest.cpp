@@ -56,7 +56,7 @@ void MainWindowWiringTest::lastReplayIsFiledByTheRunningWindow() {
     uitest::Env env;
     QVERIFY(env.ok());
     TFormMain w;
-    QVERIFY(w.DirChangeThread);
+    QVERIFY(TFormMainTest::DirChangeThread(w));
     // Written under another name, then moved in whole, as a finished game's file appears.
     const QString staged = env.addFile(QStringLiteral("staged.tmp"), heroGame(), env.root());
     QVERIFY(QFile::rename(staged, env.replayFolder() + QStringLiteral("/LastReplay.w3g")));
@@ -65,7 +65,7 @@ void MainWindowWiringTest::lastReplayIsFiledByTheRunningWindow() {
     QVERIFY(!QFile::exists(env.replayFolder() + QStringLiteral("/LastReplay.w3g")));
     const QString filed = w.statusText().mid(QStringLiteral(" Saved LastReplay.w3g to ").size());
     QVERIFY(QFile::exists(env.replayFolder() + QLatin1Char('/') + filed));
-    QVERIFY(!w.RenameBusy);
+    QVERIFY(!TFormMainTest::RenameBusy(w));
 }
 
 void MainWindowWiringTest::noAutoSaveWhileTheRenameQuestionIsOpen() {
@@ -73,7 +73,7 @@ void MainWindowWiringTest::noAutoSaveWhileTheRenameQuestionIsOpen() {
     QVERIFY(env.ok());
     const QString game = env.addFile(QStringLiteral("game.w3g"), heroGame());
     TFormMain w;
-    QVERIFY(w.DirChangeThread);
+    QVERIFY(TFormMainTest::DirChangeThread(w));
     QVERIFY(uitest::waitForFiles(w, 1));
     QVERIFY(uitest::selectFiles(w, {game}));
     const QString lastReplay = env.replayFolder() + QStringLiteral("/LastReplay.w3g");
@@ -82,7 +82,7 @@ void MainWindowWiringTest::noAutoSaveWhileTheRenameQuestionIsOpen() {
     uitest::ModalAnswerer answer([&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         QVERIFY(box);
-        busyWhileAsked = w.RenameBusy;
+        busyWhileAsked = TFormMainTest::RenameBusy(w);
         // A game ends while the question is open: the question's own event loop runs the watcher's call.
         const QString staged = env.addFile(QStringLiteral("staged.tmp"), heroGame(), env.root());
         QVERIFY(QFile::rename(staged, lastReplay));
@@ -94,7 +94,7 @@ void MainWindowWiringTest::noAutoSaveWhileTheRenameQuestionIsOpen() {
     QVERIFY(answer.answered());
     QVERIFY(busyWhileAsked);
     QVERIFY(stayedWhileAsked);
-    QVERIFY(!w.RenameBusy);
+    QVERIFY(!TFormMainTest::RenameBusy(w));
     // Once the question is closed, a pass files it.
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(lastReplay), 10000);
     QVERIFY(w.statusText().startsWith(QStringLiteral(" Saved LastReplay.w3g to custom/1v1/")));
@@ -112,8 +112,8 @@ void MainWindowWiringTest::gatewayTravelsBetweenMenuAndDialog() {
     UrlCatcher catcher;
 
     // The right-click menu opens the page at once and makes its gateway the default.
-    w.PlayerView->selectRow(0);
-    w.LordaeronClick(w.Northrend);
+    TFormMainTest::PlayerView(w)->selectRow(0);
+    w.LordaeronClick(TFormMainTest::Northrend(w));
     QCOMPARE(w.gateway(), QStringLiteral("Northrend"));
     QCOMPARE(catcher.urls.size(), 1);
     QCOMPARE(catcher.urls[0].path(), QStringLiteral("/war3/ladder/W3XP-player-profile.aspx"));
@@ -126,15 +126,15 @@ void MainWindowWiringTest::gatewayTravelsBetweenMenuAndDialog() {
 
     // The dialog opens with it, and the gateway chosen there is the current one once it hides.
     w.ToolButton11Click();
-    QVERIFY(w.FormPlayerLadderSearch->isVisible());
-    QCOMPARE(w.FormPlayerLadderSearch->selectedGateway(), QStringLiteral("Northrend"));
+    QVERIFY(TFormMainTest::FormPlayerLadderSearch(w)->isVisible());
+    QCOMPARE(TFormMainTest::FormPlayerLadderSearch(w)->selectedGateway(), QStringLiteral("Northrend"));
     QRadioButton* kalimdor = nullptr;
-    for (QRadioButton* b : w.FormPlayerLadderSearch->findChildren<QRadioButton*>()) {
+    for (QRadioButton* b : TFormMainTest::FormPlayerLadderSearch(w)->findChildren<QRadioButton*>()) {
         kalimdor = b->text() == QStringLiteral("Kalimdor") ? b : kalimdor;
     }
     QVERIFY(kalimdor);
     QTest::mouseClick(kalimdor, Qt::LeftButton);
-    w.FormPlayerLadderSearch->hide();
+    TFormMainTest::FormPlayerLadderSearch(w)->hide();
     QCOMPARE(w.gateway(), QStringLiteral("Kalimdor"));
 }
 
@@ -146,12 +146,12 @@ void MainWindowWiringTest::spaceOnAPlayerShowsTheHeroWindow() {
     w.createSecondaryWindows();
     QVERIFY(uitest::waitForFiles(w, 1));
     QVERIFY(uitest::selectFiles(w, {game}));
-    w.PlayerView->selectRow(0);
+    TFormMainTest::PlayerView(w)->selectRow(0);
     w.PlayerViewKeyPress(32);
-    QVERIFY(w.FormHeros->isVisible());
-    QCOMPARE(w.FormHeros->shownHero(0), 6); // the Archmage
+    QVERIFY(TFormMainTest::FormHeros(w)->isVisible());
+    QCOMPARE(TFormMainTest::FormHeros(w)->shownHero(0), 6); // the Archmage
     w.PlayerViewKeyPress(27);
-    QVERIFY(!w.FormHeros->isVisible());
+    QVERIFY(!TFormMainTest::FormHeros(w)->isVisible());
 }
 
 void MainWindowWiringTest::toolbarOpensTheReplayWindows() {
