@@ -1,9 +1,11 @@
 #include "DirChange.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 
 #include <cerrno>
+#include <cstring>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -12,22 +14,39 @@
 
 namespace {
 
-// Names created, deleted or moved in and out, and files written; the folder itself only.
-constexpr uint32_t kWatchMask =
-    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_CLOSE_WRITE | IN_ONLYDIR;
+// Names created, deleted or moved in and out, and files written; the folder itself only, and the
+// folder's own removal or move.
+constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY |
+                                IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr uint32_t kGoneMask = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
 
-// Reads every pending event of the non-blocking descriptor. Returns false when the descriptor failed.
-bool drain(int fd) {
+// How often a watcher whose folder is gone looks for it again.
+constexpr int kLookAgainMs = 500;
+
+enum class Drained { Changes, FolderGone, Failed };
+
+// Reads every pending event of the non-blocking descriptor.
+Drained drain(int fd) {
     alignas(inotify_event) char buffer[16 * 1024];
+    bool gone = false;
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
+            for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+                inotify_event event;
+                std::memcpy(&event, buffer + at, sizeof event);
+                gone = gone || (event.mask & kGoneMask) != 0;
+                at += ssize_t(sizeof(inotify_event)) + ssize_t(event.len);
+            }
             continue;
         }
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return gone ? Drained::FolderGone : Drained::Changes;
+        }
+        return Drained::Failed;
     }
 }
 
@@ -43,11 +62,14 @@ bool TDirChange::start() {
     if (m_thread.joinable() || m_folder.isEmpty()) {
         return false;
     }
-    m_notifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    m_stopFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (m_notifyFd < 0 || m_stopFd < 0 ||
-        ::inotify_add_watch(m_notifyFd, QFile::encodeName(m_folder).constData(), kWatchMask) < 0) {
-        closeDescriptors();
+    m_notifyFd.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    m_stopFd.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    m_watch = m_notifyFd.valid()
+                  ? ::inotify_add_watch(m_notifyFd.get(), QFile::encodeName(m_folder).constData(), kWatchMask)
+                  : -1;
+    if (!m_notifyFd.valid() || !m_stopFd.valid() || m_watch < 0) {
+        m_notifyFd.reset();
+        m_stopFd.reset();
         return false;
     }
     {
@@ -64,32 +86,22 @@ void TDirChange::stop() {
         m_stopRequested = true;
     }
     m_callDone.notify_all();
-    if (m_stopFd >= 0) {
+    if (m_stopFd.valid()) {
         const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(m_stopFd, &one, sizeof one);
+        [[maybe_unused]] const ssize_t written = ::write(m_stopFd.get(), &one, sizeof one);
     }
     if (m_thread.joinable()) {
         m_thread.join();
     }
-    closeDescriptors();
-}
-
-void TDirChange::closeDescriptors() {
-    if (m_notifyFd >= 0) {
-        ::close(m_notifyFd);
-        m_notifyFd = -1;
-    }
-    if (m_stopFd >= 0) {
-        ::close(m_stopFd);
-        m_stopFd = -1;
-    }
+    m_notifyFd.reset();
+    m_stopFd.reset();
 }
 
 void TDirChange::Execute() {
     // The watcher only waits; it runs a little below the program's other threads.
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), ::getpriority(PRIO_PROCESS, 0) + 2);
 
-    pollfd fds[2] = {{m_notifyFd, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
+    pollfd fds[2] = {{m_notifyFd.get(), POLLIN, 0}, {m_stopFd.get(), POLLIN, 0}};
     for (;;) {
         const int ready = ::poll(fds, 2, -1);
         if (ready < 0) {
@@ -101,27 +113,76 @@ void TDirChange::Execute() {
         if (fds[1].revents != 0 || (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
             return;
         }
-        if (!drain(m_notifyFd)) {
+        switch (drain(m_notifyFd.get())) {
+        case Drained::Failed:
             return;
-        }
-
-        // Hand one call to the owning thread and wait until it has returned or the stop comes.
-        quint64 generation = 0;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_stopRequested) {
+        case Drained::FolderGone:
+            notify(&TDirChange::folderGone);
+            if (!waitForFolder()) {
                 return;
             }
-            generation = ++m_generation;
+            notify(&TDirChange::folderBack);
+            break;
+        case Drained::Changes:
+            break;
         }
-        QMetaObject::invokeMethod(
-            this, [this, generation] { CallDirChanged(generation); }, Qt::QueuedConnection);
-        std::unique_lock lock(m_mutex);
-        m_callDone.wait(lock, [&] { return m_stopRequested || m_finished == generation; });
-        if (m_stopRequested) {
+        if (!handOver()) {
             return;
         }
     }
+}
+
+void TDirChange::notify(void (TDirChange::*signal)()) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, signal] {
+            std::unique_lock lock(m_mutex);
+            if (!m_stopRequested) {
+                lock.unlock();
+                (this->*signal)();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+bool TDirChange::waitForFolder() {
+    // The old watch ends with the folder (a folder moved away is no longer ours to watch).
+    const QByteArray path = QFile::encodeName(m_folder);
+    ::inotify_rm_watch(m_notifyFd.get(), m_watch);
+    pollfd stop = {m_stopFd.get(), POLLIN, 0};
+    for (;;) {
+        m_watch = ::inotify_add_watch(m_notifyFd.get(), path.constData(), kWatchMask);
+        if (m_watch >= 0) {
+            // The same folder may still be there (only a subfolder changed) or a new one; either way
+            // the events of the old one are stale.
+            drain(m_notifyFd.get());
+            return true;
+        }
+        const int ready = ::poll(&stop, 1, kLookAgainMs);
+        if (ready < 0 && errno != EINTR) {
+            return false;
+        }
+        if (ready > 0) {
+            return false;
+        }
+    }
+}
+
+bool TDirChange::handOver() {
+    // Hand one call to the owning thread and wait until it has returned or the stop comes.
+    quint64 generation = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopRequested) {
+            return false;
+        }
+        generation = ++m_generation;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, generation] { CallDirChanged(generation); }, Qt::QueuedConnection);
+    std::unique_lock lock(m_mutex);
+    m_callDone.wait(lock, [&] { return m_stopRequested || m_finished == generation; });
+    return !m_stopRequested;
 }
 
 void TDirChange::CallDirChanged(quint64 generation) {

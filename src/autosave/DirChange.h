@@ -1,6 +1,8 @@
 // The replay-folder watcher: turns changes in one folder into calls on the thread that owns it.
 #pragma once
 
+#include "FileDescriptor.h"
+
 #include <QObject>
 #include <QString>
 
@@ -14,6 +16,10 @@
 // pending change, then hands one call of CallDirChanged to the thread that owns this object and
 // blocks until that call has returned. Changes made during a call give exactly one more call,
 // however many there were.
+//
+// When the folder is removed or moved away, folderGone is emitted and the watcher waits (checking
+// twice a second) until a folder exists at the path again; it then emits folderBack and hands one
+// call over, so that what was put there meanwhile is seen.
 //
 //   auto* watcher = new TDirChange(replayFolder, this);
 //   connect(watcher, &TDirChange::dirChanged, this, &TFormMain::DirChanged);
@@ -47,15 +53,21 @@ public:
 Q_SIGNALS:
     // Emitted on the owning thread, once per batch of changes, while the watcher waits.
     void dirChanged();
+    // The watched folder was removed or moved away / is there again and watched.
+    void folderGone();
+    void folderBack();
 
 private:
     void Execute();
     void CallDirChanged(quint64 generation);
-    void closeDescriptors();
+    bool handOver();
+    void notify(void (TDirChange::*signal)());
+    bool waitForFolder();
 
     QString m_folder;
-    int m_notifyFd = -1; // inotify
-    int m_stopFd = -1;   // eventfd: the stop signal
+    autosave::FileDescriptor m_notifyFd; // inotify
+    autosave::FileDescriptor m_stopFd;   // eventfd: the stop signal
+    int m_watch = -1;                    // the watch of m_folder in m_notifyFd
     std::thread m_thread;
 
     std::mutex m_mutex;

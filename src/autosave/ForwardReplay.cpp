@@ -8,8 +8,10 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
+#include <sys/socket.h>
 
 namespace autosave {
 
@@ -40,10 +42,6 @@ public:
 private:
     std::unique_ptr<curl_slist, CurlDeleter> m_list;
 };
-
-MailResult failure(const QString& error) {
-    return MailResult{true, false, error};
-}
 
 bool isPrintableAscii(const QString& text) {
     for (const QChar c : text) {
@@ -140,12 +138,81 @@ QByteArray bodyText(const QString& body) {
     return lines.join("\r\n").toUtf8() + "\r\n";
 }
 
-void initCurl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// The server's replies as the mail went on: the last complete one is kept.
+struct ReplyLog {
+    QByteArray partial;
+    QByteArray lastError; // the last reply with a code of 400 or more
+};
+
+int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    if (type != CURLINFO_HEADER_IN) {
+        return 0; // what the client sends (a login among it) is not looked at
+    }
+    auto* log = static_cast<ReplyLog*>(user);
+    for (const QByteArray& raw : QByteArray(data, qsizetype(size)).split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty()) {
+            continue;
+        }
+        log->partial += (log->partial.isEmpty() ? "" : " ") + line;
+        // "250-..." continues a reply, "250 ..." (or the code alone) ends it.
+        if (line.size() < 4 || line[3] != '-') {
+            if (log->partial.left(3).toInt() >= 400) {
+                log->lastError = log->partial.left(400);
+            }
+            log->partial.clear();
+        }
+    }
+    return 0;
 }
 
+MailResult failure(const QString& error, bool mayPass, int replyCode = 0) {
+    return MailResult{true, false, error, mayPass, replyCode};
+}
+
+// The mail's socket, so that a cancel can cut the connection: removing a live transfer from libcurl
+// would first finish the SMTP dialogue (and wait for the server).
+int onSocket(void* user, curl_socket_t fd, curlsocktype) {
+    *static_cast<curl_socket_t*>(user) = fd;
+    return CURL_SOCKOPT_OK;
+}
+
+struct CurlMultiDeleter {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+
 } // namespace
+
+bool startMailLibrary() {
+    // The process's one owner of the library's global state; ended with the process.
+    static const struct Library {
+        bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        ~Library() {
+            if (ok) {
+                curl_global_cleanup();
+            }
+        }
+    } library;
+    return library.ok;
+}
+
+void MailCancel::cancel() {
+    std::lock_guard lock(m_mutex);
+    m_cancelled = true;
+    if (m_multi != nullptr) {
+        curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+    }
+}
+
+void MailCancel::reset() {
+    std::lock_guard lock(m_mutex);
+    m_cancelled = false;
+}
+
+void MailCancel::attach(void* multi) {
+    std::lock_guard lock(m_mutex);
+    m_multi = multi;
+}
 
 int smtpPortNumber(const QString& text) {
     qsizetype i = 0;
@@ -177,18 +244,18 @@ MailResult ForwardReplay(const QString& path, const Settings& s, const MailOptio
     // Everything that can be checked before connecting.
     const int port = smtpPortNumber(s.smtpPort);
     if (port == 0) {
-        return failure(QStringLiteral("no valid port in \"%1\"").arg(s.smtpPort));
+        return failure(QStringLiteral("no valid port in \"%1\"").arg(s.smtpPort), false);
     }
     QUrl url;
     url.setScheme(QStringLiteral("smtp"));
     url.setHost(s.smtpHost.trimmed(), QUrl::StrictMode);
     url.setPort(port);
     if (!url.isValid() || url.host().isEmpty()) {
-        return failure(QStringLiteral("no valid server in \"%1\"").arg(s.smtpHost));
+        return failure(QStringLiteral("no valid server in \"%1\"").arg(s.smtpHost), false);
     }
     const QString from = s.smtpFromAddress.trimmed();
     if (!isPlainAddress(from)) {
-        return failure(QStringLiteral("no valid sender address in \"%1\"").arg(s.smtpFromAddress));
+        return failure(QStringLiteral("no valid sender address in \"%1\"").arg(s.smtpFromAddress), false);
     }
     QStringList recipients;
     for (const QString& part : s.smtpRecipients.split(',')) {
@@ -197,20 +264,20 @@ MailResult ForwardReplay(const QString& path, const Settings& s, const MailOptio
             continue;
         }
         if (!isPlainAddress(address)) {
-            return failure(QStringLiteral("not a valid recipient address: \"%1\"").arg(address));
+            return failure(QStringLiteral("not a valid recipient address: \"%1\"").arg(address), false);
         }
         recipients << address;
     }
     if (recipients.isEmpty()) {
-        return failure(QStringLiteral("no recipients"));
+        return failure(QStringLiteral("no recipients"), false);
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        return failure(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        return failure(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()), false);
     }
     const QByteArray replay = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        return failure(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        return failure(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()), false);
     }
     file.close();
     const QString attachmentName = QFileInfo(path).fileName();
@@ -222,10 +289,13 @@ MailResult ForwardReplay(const QString& path, const Settings& s, const MailOptio
     StringList headers;
     StringList attachmentHeaders;
 
-    initCurl();
+    if (!startMailLibrary()) {
+        return failure(QStringLiteral("cannot start the network library"), false);
+    }
+    ReplyLog replies;
     CurlHandle curl(curl_easy_init());
     if (!curl) {
-        return failure(QStringLiteral("cannot start the mail client"));
+        return failure(QStringLiteral("cannot start the mail client"), true);
     }
     CURL* c = curl.get();
     bool setupOk = true;
@@ -242,6 +312,18 @@ MailResult ForwardReplay(const QString& path, const Settings& s, const MailOptio
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
     set(CURLOPT_TIMEOUT_MS, options.totalTimeoutMs);
+    set(CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, options.replyTimeoutMs / 1000));
+    // An upload that stalls (a server that stopped reading) ends as a reply would.
+    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set(CURLOPT_LOW_SPEED_TIME, std::max(1L, options.replyTimeoutMs / 1000));
+    set(CURLOPT_FORBID_REUSE, 1L);
+    // The server's replies, for the text of an error reply.
+    set(CURLOPT_DEBUGFUNCTION, onDebug);
+    set(CURLOPT_DEBUGDATA, &replies);
+    set(CURLOPT_VERBOSE, 1L);
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    set(CURLOPT_SOCKOPTFUNCTION, onSocket);
+    set(CURLOPT_SOCKOPTDATA, &socket);
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     const QByteArray caFile = QFile::encodeName(options.caFile);
@@ -291,22 +373,78 @@ MailResult ForwardReplay(const QString& path, const Settings& s, const MailOptio
     }
     set(CURLOPT_MIMEPOST, mime.get());
     if (!setupOk) {
-        return failure(QStringLiteral("cannot set up the mail"));
+        return failure(QStringLiteral("cannot set up the mail"), false);
     }
 
-    // Connect, send and disconnect in one go; the handle's cleanup closes the connection on every path.
-    const CURLcode code = curl_easy_perform(c);
+    // Connect, send and disconnect in one go, in a wait that a cancel wakes at once. The handle's
+    // cleanup closes the connection on every path.
+    std::unique_ptr<CURLM, CurlMultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), c) != CURLM_OK) {
+        return failure(QStringLiteral("cannot start the mail client"), true);
+    }
+    struct Detach {
+        CURLM* multi;
+        CURL* easy;
+        MailCancel* cancel;
+        ~Detach() {
+            if (cancel != nullptr) {
+                cancel->attach(nullptr);
+            }
+            curl_multi_remove_handle(multi, easy);
+        }
+    } detach{multi.get(), c, options.cancel};
+    if (options.cancel != nullptr) {
+        options.cancel->attach(multi.get());
+    }
+    const auto cancelled = [&] { return options.cancel != nullptr && options.cancel->cancelled(); };
+    int running = 1;
+    int afterCancel = 0;
+    while (running > 0) {
+        if (cancelled()) {
+            // Cut the connection: the transfer then fails at once and ends without a goodbye.
+            if (socket != CURL_SOCKET_BAD) {
+                ::shutdown(socket, SHUT_RDWR);
+            }
+            if (++afterCancel > 20) {
+                break;
+            }
+        }
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            break;
+        }
+        if (running > 0 &&
+            curl_multi_poll(multi.get(), nullptr, 0, afterCancel > 0 ? 50 : 1000, nullptr) != CURLM_OK) {
+            break;
+        }
+    }
+    if (cancelled()) {
+        return failure(QStringLiteral("cancelled"), true);
+    }
+    CURLcode code = CURLE_FAILED_INIT;
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == c) {
+            code = message->data.result;
+        }
+    }
     if (code != CURLE_OK) {
+        long replyCode = 0;
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &replyCode);
         QString reason = QString::fromUtf8(errorBuffer).trimmed();
         if (reason.isEmpty()) {
             reason = QString::fromUtf8(curl_easy_strerror(code));
         }
+        if (replyCode >= 400 && replies.lastError.startsWith(QByteArray::number(replyCode))) {
+            // The server's own words: its code and text.
+            reason = QStringLiteral("the server replied \"%1\"").arg(QString::fromUtf8(replies.lastError));
+        }
         if (code == CURLE_USE_SSL_FAILED && login) {
             reason += QStringLiteral(" (the password is only sent over an encrypted connection)");
         }
-        return failure(reason);
+        // A 5xx reply is final; anything else (no connection, no answer, 4xx) may pass.
+        return failure(reason, replyCode < 500, int(replyCode));
     }
-    return MailResult{true, true, {}};
+    return MailResult{true, true, {}, false, 0};
 }
 
 } // namespace autosave

@@ -1,10 +1,12 @@
 // kesta-cli watch [--replay-folder DIR]: the replay-folder watcher and the LastReplay auto-save
 // without a window, one status line per filed replay, until SIGINT or SIGTERM.
 #include "AutoSave.h"
+#include "AutoSaveText.h"
 #include "CliParts.h"
 #include "CliText.h"
 #include "Command.h"
 #include "DirChange.h"
+#include "MailQueue.h"
 #include "SettingsStore.h"
 
 #include <QCoreApplication>
@@ -30,8 +32,10 @@ extern "C" void onStopSignal(int signal) {
 void printHelp() {
     std::printf("usage: kesta-cli watch [--replay-folder DIR]\n\n"
                 "Watches the replay folder and files each LastReplay.w3g the game writes (and mails it\n"
-                "when forwarding is enabled in the settings), printing one status line per replay,\n"
-                "until interrupted (SIGINT or SIGTERM).\n\n"
+                "in the background when forwarding is enabled in the settings), printing one status line\n"
+                "per replay, until interrupted (SIGINT or SIGTERM). Mail failures, and a replay folder\n"
+                "that is removed or moved away (the watcher waits for it to come back), are reported on\n"
+                "stderr.\n\n"
                 "  --replay-folder DIR  watch DIR instead of the replay folder from the settings\n");
 }
 
@@ -74,14 +78,42 @@ int runWatch(const QStringList& args) {
 
     int status = cli::kExitOk;
     {
-        TDirChange watcher(folder);
+        const auto warn = [](const QString& text) {
+            std::fprintf(stderr, "kesta-cli watch:%s\n", text.toLocal8Bit().constData());
+            std::fflush(stderr);
+        };
+        autosave::MailQueue mail;
+        mail.setSettings(settings);
+        // Emitted on the queue's thread; shown on this one.
+        QObject context;
+        QObject::connect(&mail, &autosave::MailQueue::mailFailed, &context,
+                         [&](const QString& path, const QString& error, int tries, bool dropped) {
+                             warn(view::mailFailureText(path, error, tries, dropped));
+                         });
+        autosave::PassOptions passOptions;
+        passOptions.mailQueue = &mail;
         bool renameBusy = false;
-        QObject::connect(&watcher, &TDirChange::dirChanged, [&] {
-            const autosave::PassResult pass = autosave::DirChanged(settings, folder, renameBusy);
-            if (!pass.status.isEmpty()) {
-                cli::printLine(pass.status);
+        // A LastReplay.w3g left in place is reported once, not at every change in the folder.
+        QString lastNotice;
+        const auto report = [&](const autosave::PassResult& pass) {
+            const QString text = view::passStatusText(pass);
+            if (pass.outcome == autosave::PassOutcome::Filed) {
+                cli::printLine(text);
+                lastNotice.clear();
+            } else if (pass.outcome == autosave::PassOutcome::NoReplay) {
+                lastNotice.clear();
+            } else if (!text.isEmpty() && text != lastNotice) {
+                warn(text);
+                lastNotice = text;
             }
+        };
+
+        TDirChange watcher(folder);
+        QObject::connect(&watcher, &TDirChange::dirChanged, [&] {
+            report(autosave::fileLastReplay(settings, folder, renameBusy, passOptions));
         });
+        QObject::connect(&watcher, &TDirChange::folderGone, [&] { warn(view::folderGoneText(folder)); });
+        QObject::connect(&watcher, &TDirChange::folderBack, [&] { warn(view::folderBackText(folder)); });
         QSocketNotifier stopNotifier(g_signalPipe[0], QSocketNotifier::Read);
         QObject::connect(&stopNotifier, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
 
@@ -90,10 +122,17 @@ int runWatch(const QStringList& args) {
                          folder.toLocal8Bit().constData());
             status = cli::kExitFailed;
         } else {
+            mail.start();
+            // Replays a former run took but did not file.
+            for (const autosave::PassResult& pass :
+                 autosave::fileTakenReplays(settings, folder, renameBusy, passOptions)) {
+                report(pass);
+            }
             std::fprintf(stderr, "kesta-cli watch: watching '%s'\n", folder.toLocal8Bit().constData());
             std::fflush(stderr);
             QCoreApplication::exec();
             watcher.stop();
+            mail.stop();
         }
     }
 

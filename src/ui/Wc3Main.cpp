@@ -4,11 +4,13 @@
 #include "AboutForm.h"
 #include "ActionsForm.h"
 #include "AutoSave.h"
+#include "AutoSaveText.h"
 #include "ChatForm.h"
 #include "DirChange.h"
 #include "GameCommand.h"
 #include "HerosForm.h"
 #include "ImageLists.h"
+#include "MailQueue.h"
 #include "MapPreview.h"
 #include "Naming.h"
 #include "PlayerLadderSearchForm.h"
@@ -42,7 +44,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <curl/curl.h>
 
 namespace {
 
@@ -318,12 +319,24 @@ void TFormMain::FormCreate() {
     }
     // Minimise and restore: changeEvent sends a minimised window to the tray; MyRestore brings it back.
 
-    // The network library (mail forwarding).
-    m_curlStarted = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    if (!m_curlStarted) {
+    // The network library (mail forwarding), and the queue that mails filed replays in the background.
+    if (!autosave::startMailLibrary()) {
         QMessageBox::critical(this, QApplication::applicationName(),
                               QStringLiteral("Couldn't initialize WinSock!"), QMessageBox::Ok);
     }
+    m_mail = std::make_unique<autosave::MailQueue>();
+    m_mail->setSettings(settings);
+    connect(m_mail.get(), &autosave::MailQueue::mailFailed, this,
+            [this](const QString& path, const QString& error, int tries, bool dropped) {
+                // Every failed try in the status bar; the tray only when the mail is given up.
+                const QString text = view::mailFailureText(path, error, tries, dropped);
+                if (dropped) {
+                    showAutoSaveProblem(text);
+                } else {
+                    setStatusText(text);
+                }
+            });
+    m_mail->start();
     // The replay-folder watcher, last: an unwatchable folder means no auto-save and no message.
     startWatcher();
 }
@@ -348,9 +361,8 @@ void TFormMain::FormDestroy() {
         TrayIcon->hide();
     }
     SaveGateway();
-    if (m_curlStarted) {
-        curl_global_cleanup();
-        m_curlStarted = false;
+    if (m_mail) {
+        m_mail->stop(); // a mail in progress stays queued for the next start
     }
 }
 

@@ -16,6 +16,9 @@
 
 class QAction;
 class TDirChange;
+namespace autosave {
+class MailQueue;
+}
 class TFormHeros;
 class TFormPlayerLadderSearch;
 class QFileSystemModel;
@@ -166,6 +169,7 @@ private:
     void treeCurrentChanged(const QModelIndex& current);
     void startWatcher();
     void stopWatcher();
+    void showAutoSaveProblem(const QString& text);
 
     QString m_replayFolder;
     QString m_treeRoot;
@@ -175,6 +179,6 @@ private:
     QSortFilterProxyModel* m_dirProxy = nullptr;
     QFileSystemModel* m_fileModel = nullptr;
     QLabel* m_statusPanel = nullptr;
-    bool m_curlStarted = false;
+    std::unique_ptr<autosave::MailQueue> m_mail; // mails filed replays in the background
     bool m_destroyed = false;
 };

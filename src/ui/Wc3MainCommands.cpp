@@ -9,6 +9,7 @@
 #include "GameCommand.h"
 #include "HerosForm.h"
 #include "ImageLists.h"
+#include "MailQueue.h"
 #include "MapPreview.h"
 #include "Naming.h"
 #include "PlayerLadderSearchForm.h"
@@ -42,7 +43,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <curl/curl.h>
 
 QString TFormMain::Rename(const QString& path) {
     // Without a replay folder there is nowhere to file to; a relative target would land in the
@@ -58,6 +58,16 @@ void TFormMain::ToolButton1Click() {
     if (paths.isEmpty()) {
         return;
     }
+    // No auto-save pass while the question is open (its event loop would run one) nor while filing;
+    // one pass follows, for a LastReplay.w3g written meanwhile.
+    RenameBusy = true;
+    struct PassAfterwards {
+        TFormMain* window;
+        ~PassAfterwards() {
+            window->RenameBusy = false;
+            window->DirChanged();
+        }
+    } passAfterwards{this};
     QMessageBox question(QMessageBox::Question, QStringLiteral("Rename"),
                          QStringLiteral("Rename %1 selected replay(s) ?").arg(paths.size()),
                          QMessageBox::Ok | QMessageBox::Cancel, this);
@@ -77,7 +87,6 @@ void TFormMain::ToolButton1Click() {
     if (question.exec() != QMessageBox::Ok) {
         return;
     }
-    RenameBusy = true;
     int count = 0;
     for (const QString& path : paths) {
         if (Rename(path) != QLatin1String("0")) {
@@ -86,12 +95,14 @@ void TFormMain::ToolButton1Click() {
     }
     VirtualExplorerTreeview1->viewport()->update();
     setStatusText(QString::asprintf(" %d replays renamed.", count));
-    RenameBusy = false;
 }
 
 void TFormMain::ToolButton6Click() {
     TFormSettings dialog(settings, gateway(), currentReplay.get(), this);
     if (dialog.exec() == QDialog::Accepted) {
+        if (m_mail) {
+            m_mail->setSettings(settings);
+        }
         // A changed replay folder takes effect at once for the tree, the watcher and filing.
         setReplayFolder(settings::replayFolder(settings));
         if (FormPlayerLadderSearch) {

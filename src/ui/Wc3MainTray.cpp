@@ -42,7 +42,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <curl/curl.h>
 
 void TFormMain::showAtStart(bool minimised) {
     if (!minimised) {

@@ -4,11 +4,13 @@
 #include "AboutForm.h"
 #include "ActionsForm.h"
 #include "AutoSave.h"
+#include "AutoSaveText.h"
 #include "ChatForm.h"
 #include "DirChange.h"
 #include "GameCommand.h"
 #include "HerosForm.h"
 #include "ImageLists.h"
+#include "MailQueue.h"
 #include "MapPreview.h"
 #include "Naming.h"
 #include "PlayerLadderSearchForm.h"
@@ -42,7 +44,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <curl/curl.h>
 
 void TFormMain::startWatcher() {
     stopWatcher();
@@ -51,9 +52,31 @@ void TFormMain::startWatcher() {
     }
     DirChangeThread = new TDirChange(m_replayFolder, this);
     connect(DirChangeThread, &TDirChange::dirChanged, this, &TFormMain::DirChanged);
+    connect(DirChangeThread, &TDirChange::folderGone, this,
+            [this] { showAutoSaveProblem(view::folderGoneText(m_replayFolder)); });
+    connect(DirChangeThread, &TDirChange::folderBack, this,
+            [this] { setStatusText(view::folderBackText(m_replayFolder)); });
     if (!DirChangeThread->start()) {
         delete DirChangeThread;
         DirChangeThread = nullptr;
+        return;
+    }
+    // Replays an earlier run took from LastReplay.w3g but did not file.
+    autosave::PassOptions options;
+    options.mailQueue = m_mail.get();
+    for (const autosave::PassResult& pass :
+         autosave::fileTakenReplays(settings, m_replayFolder, RenameBusy, options)) {
+        const QString status = view::passStatusText(pass);
+        if (!status.isEmpty()) {
+            setStatusText(status);
+        }
+    }
+}
+
+void TFormMain::showAutoSaveProblem(const QString& text) {
+    setStatusText(text);
+    if (TrayIcon && trayAvailable()) {
+        TrayIcon->showMessage(QStringLiteral("KESTA"), text.trimmed(), QSystemTrayIcon::Warning);
     }
 }
 
@@ -69,15 +92,14 @@ void TFormMain::DirChanged() {
     if (m_destroyed) {
         return;
     }
-    const autosave::PassResult r = autosave::DirChanged(settings, m_replayFolder, RenameBusy);
-    if (!r.status.isEmpty()) {
-        setStatusText(r.status);
+    autosave::PassOptions options;
+    options.mailQueue = m_mail.get();
+    const autosave::PassResult r = autosave::fileLastReplay(settings, m_replayFolder, RenameBusy, options);
+    const QString status = view::passStatusText(r);
+    if (!status.isEmpty()) {
+        setStatusText(status);
     }
     if (r.updateTree) {
         VirtualExplorerTreeview1->viewport()->update();
-    }
-    if (!r.mailError.isEmpty() && TrayIcon && trayAvailable()) {
-        TrayIcon->showMessage(QStringLiteral("KESTA"), QStringLiteral("Mail not sent: ") + r.mailError,
-                              QSystemTrayIcon::Warning);
     }
 }

@@ -231,4 +231,66 @@ TEST_F(DirChangeTest, AnUnwatchableFolderGivesNoCallsAndNoError) {
     }
 }
 
+// A folder removed and made again, or moved away and another put in its place: the watcher says
+// it is gone, waits, says it is back, and then sees what happens in the new folder.
+TEST_F(DirChangeTest, AFolderThatGoesAndComesBackIsWatchedAgain) {
+    struct Case {
+        const char* what;
+        std::function<bool(const QString& folder, const QString& outside)> remove;
+    };
+    const Case cases[] = {
+        {"removed", [](const QString& f, const QString&) { return QDir(f).removeRecursively(); }},
+        {"moved away", [](const QString& f, const QString& o) { return QDir().rename(f, o + "/moved"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir tmp;
+        const QString folder = tmp.filePath("replay");
+        const QString outside = tmp.filePath("outside");
+        ASSERT_TRUE(QDir().mkpath(folder) && QDir().mkpath(outside));
+        TDirChange watcher(folder);
+        int gone = 0;
+        int back = 0;
+        int calls = 0;
+        QObject::connect(&watcher, &TDirChange::folderGone, [&] { ++gone; });
+        QObject::connect(&watcher, &TDirChange::folderBack, [&] { ++back; });
+        QObject::connect(&watcher, &TDirChange::dirChanged, [&] { ++calls; });
+        ASSERT_TRUE(watcher.start());
+
+        ASSERT_TRUE(c.remove(folder, outside));
+        ASSERT_TRUE(waitUntil([&] { return gone == 1; }));
+        EXPECT_EQ(back, 0);
+        if (QDir(outside + "/moved").exists()) {
+            // The folder that moved away is no longer watched.
+            settle(100);
+            const int before = calls;
+            ASSERT_TRUE(writeFile(outside + "/moved/a.w3g", "x"));
+            settle();
+            EXPECT_EQ(calls, before);
+        }
+
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(waitUntil([&] { return back == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return calls >= 1; })) << "one call when it is back";
+        const int before = calls;
+        ASSERT_TRUE(writeFile(folder + "/LastReplay.w3g", "x"));
+        EXPECT_TRUE(waitUntil([&] { return calls > before; }));
+        EXPECT_TRUE(watcher.isRunning());
+        watcher.stop();
+        EXPECT_EQ(gone, 1);
+    }
+}
+
+// A stop while the watcher waits for its folder to come back ends the wait at once.
+TEST_F(DirChangeTest, StopWhileTheFolderIsGone) {
+    TDirChange watcher(m_folder);
+    int gone = 0;
+    QObject::connect(&watcher, &TDirChange::folderGone, [&] { ++gone; });
+    ASSERT_TRUE(watcher.start());
+    ASSERT_TRUE(QDir(m_folder).removeRecursively());
+    ASSERT_TRUE(waitUntil([&] { return gone == 1; }));
+    watcher.stop();
+    EXPECT_FALSE(watcher.isRunning());
+}
+
 } // namespace

@@ -18,6 +18,12 @@ const QString kFixedLines =
     QStringLiteral("\nAuto forwarding provided by KESTA replay tool.\nDownload from ") +
     QLatin1String(autosave::kDownloadAddress) + "\n";
 
+SmtpServerOptions modeOptions(const QString& mode) {
+    SmtpServerOptions options;
+    options.mode = mode;
+    return options;
+}
+
 SmtpServerOptions loginOptions(const QString& user, const QString& password) {
     SmtpServerOptions options;
     options.user = user;
@@ -26,7 +32,7 @@ SmtpServerOptions loginOptions(const QString& user, const QString& password) {
 }
 
 class ForwardReplayTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         ASSERT_TRUE(m_tmp.isValid());
         // A filed replay deep below the replay folder, with bytes of every value.
@@ -53,7 +59,8 @@ protected:
 
     void startServer(const SmtpServerOptions& options = {}) {
         QString reason;
-        ASSERT_TRUE(m_server.start(m_tmp.path(), options, &reason)) << reason.toStdString();
+        ASSERT_TRUE(m_server.start(m_serverDir.isEmpty() ? m_tmp.path() : m_serverDir, options, &reason))
+            << reason.toStdString();
         m_settings.smtpPort = QString::number(m_server.port());
     }
 
@@ -61,8 +68,8 @@ protected:
     void startTlsServer(const QString& user = {}, const QString& password = {}) {
         SmtpServerOptions options;
         QString reason;
-        ASSERT_TRUE(
-            testing_autosave::makeCertificate(m_tmp.path(), &options.certFile, &options.keyFile, &reason))
+        ASSERT_TRUE(testing_autosave::makeCertificate(m_serverDir.isEmpty() ? m_tmp.path() : m_serverDir,
+                                                      &options.certFile, &options.keyFile, &reason))
             << reason.toStdString();
         options.user = user;
         options.password = password;
@@ -78,6 +85,7 @@ protected:
     }
 
     QTemporaryDir m_tmp;
+    QString m_serverDir; // where the server keeps its log; m_tmp when empty
     QString m_replayPath;
     QByteArray m_replayBytes;
     Settings m_settings;
@@ -194,49 +202,85 @@ TEST_F(ForwardReplayTest, StartTlsIsUsedWhenOffered) {
     EXPECT_TRUE(onlyMessage().value("tls").toBool());
 }
 
-TEST_F(ForwardReplayTest, AnUntrustedCertificateIsAnError) {
-    startTlsServer();
-    m_options.caFile.clear(); // only the system's authorities: the test certificate is unknown to them
-    const autosave::MailResult result = autosave::ForwardReplay(m_replayPath, m_settings, m_options);
-    EXPECT_TRUE(result.attempted);
-    EXPECT_FALSE(result.sent);
-    EXPECT_FALSE(result.error.isEmpty());
-    EXPECT_TRUE(m_server.events("message").isEmpty());
-}
-
-TEST_F(ForwardReplayTest, ARefusedLoginIsAnError) {
+// Servers that fail, each a real server on 127.0.0.1: the mail fails with a reason, says whether
+// trying again may help, and leaves nothing half sent; the next mail connects afresh.
+TEST_F(ForwardReplayTest, FailingServers) {
+    struct Case {
+        const char* what;
+        std::function<void(ForwardReplayTest&)> start; // starts the server and sets what it needs
+        const char* reasonHas;                         // part of the error text
+        bool mayPass;
+        int connects; // connections the server saw
+        int auths;    // logins it saw
+    };
+    const Case cases[] = {
+        {"an untrusted certificate",
+         [](ForwardReplayTest& t) {
+             t.startTlsServer();
+             t.m_options.caFile.clear(); // only the system's authorities: the test certificate is unknown
+         },
+         "certificate", true, 1, 0},
+        {"a refused login",
+         [](ForwardReplayTest& t) {
+             t.startTlsServer("bob", "s3cret");
+             t.m_settings.smtpAuthType = "Login";
+             t.m_settings.smtpPassword = "wrong";
+         },
+         "535", false, 1, 1},
+        {"a login without encryption on offer",
+         [](ForwardReplayTest& t) {
+             t.startServer(loginOptions("bob", "s3cret"));
+             t.m_settings.smtpAuthType = "Login";
+         },
+         "only sent over an encrypted connection", true, 1, 0},
+        {"nothing listening",
+         [](ForwardReplayTest& t) {
+             t.startServer();
+             t.m_server.stop();
+         },
+         "", true, 0, 0},
+        {"a server that refuses the recipient",
+         [](ForwardReplayTest& t) { t.startServer(modeOptions("refuse")); },
+         "the server replied \"550 5.7.1 Relaying denied for this sender\"", false, 1, 0},
+        {"a server that drops the connection in the middle of the message",
+         [](ForwardReplayTest& t) { t.startServer(modeOptions("drop-data")); }, "", true, 1, 0},
+        {"a server that never answers",
+         [](ForwardReplayTest& t) {
+             t.startServer(modeOptions("silent"));
+             t.m_options.connectTimeoutMs = 500;
+         },
+         "", true, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir serverDir;
+        m_serverDir = serverDir.path();
+        const Settings settings = m_settings;
+        const autosave::MailOptions options = m_options;
+        c.start(*this);
+        const autosave::MailResult result = autosave::ForwardReplay(m_replayPath, m_settings, m_options);
+        EXPECT_TRUE(result.attempted);
+        EXPECT_FALSE(result.sent);
+        EXPECT_FALSE(result.error.isEmpty());
+        EXPECT_TRUE(result.error.contains(c.reasonHas)) << result.error.toStdString();
+        EXPECT_FALSE(result.error.contains("Weird server reply")) << result.error.toStdString();
+        EXPECT_EQ(result.mayPass, c.mayPass) << result.error.toStdString();
+        EXPECT_EQ(m_server.events("connect").size(), c.connects);
+        EXPECT_EQ(m_server.events("auth").size(), c.auths);
+        EXPECT_TRUE(m_server.events("message").isEmpty());
+        m_server.stop();
+        m_settings = settings;
+        m_options = options;
+    }
+    // A refused login, then the right password: the next mail connects again and goes out.
+    QTemporaryDir serverDir;
+    m_serverDir = serverDir.path();
     startTlsServer("bob", "s3cret");
     m_settings.smtpAuthType = "Login";
     m_settings.smtpPassword = "wrong";
-    const autosave::MailResult result = autosave::ForwardReplay(m_replayPath, m_settings, m_options);
-    EXPECT_FALSE(result.sent);
-    EXPECT_FALSE(result.error.isEmpty());
-    ASSERT_EQ(m_server.events("auth").size(), 1);
-    EXPECT_FALSE(m_server.events("auth")[0].value("success").toBool());
-    EXPECT_TRUE(m_server.events("message").isEmpty());
-
-    // The next mail connects again and goes out.
+    EXPECT_FALSE(autosave::ForwardReplay(m_replayPath, m_settings, m_options).sent);
     m_settings.smtpPassword = "s3cret";
     EXPECT_TRUE(autosave::ForwardReplay(m_replayPath, m_settings, m_options).sent);
-}
-
-TEST_F(ForwardReplayTest, APasswordIsNeverSentWithoutEncryption) {
-    startServer(loginOptions("bob", "s3cret")); // no STARTTLS on offer
-    m_settings.smtpAuthType = "Login";
-    const autosave::MailResult result = autosave::ForwardReplay(m_replayPath, m_settings, m_options);
-    EXPECT_FALSE(result.sent);
-    EXPECT_FALSE(result.error.isEmpty());
-    EXPECT_TRUE(m_server.events("auth").isEmpty());
-    EXPECT_TRUE(m_server.events("message").isEmpty());
-}
-
-TEST_F(ForwardReplayTest, ARefusedConnectionIsAnError) {
-    startServer();
-    m_server.stop(); // nothing listens on its port any more
-    const autosave::MailResult result = autosave::ForwardReplay(m_replayPath, m_settings, m_options);
-    EXPECT_TRUE(result.attempted);
-    EXPECT_FALSE(result.sent);
-    EXPECT_FALSE(result.error.isEmpty());
 }
 
 TEST_F(ForwardReplayTest, SettingsThatCannotGiveAMailAreErrors) {

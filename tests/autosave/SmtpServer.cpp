@@ -22,6 +22,9 @@ bool SmtpServer::start(const QString& folder, const SmtpServerOptions& options, 
     if (!options.user.isEmpty()) {
         args << "--user" << options.user << "--password" << options.password;
     }
+    if (!options.mode.isEmpty()) {
+        args << "--mode" << options.mode;
+    }
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Debian's Python, which has aiosmtpd (a python3 earlier on the PATH may not).
     m_process.start("/usr/bin/python3", args);

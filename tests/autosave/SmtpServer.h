@@ -16,6 +16,8 @@ struct SmtpServerOptions {
     QString keyFile;
     QString user; // when set: AUTH accepted for this user and password only
     QString password;
+    // "refuse", "drop-data" or "silent": a server that fails that way (see smtp_server.py).
+    QString mode;
 };
 
 class SmtpServer {

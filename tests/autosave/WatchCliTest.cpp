@@ -4,14 +4,19 @@
 #include "Wc3Info.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,7 +44,9 @@ protected:
         ASSERT_TRUE(m_tmp.isValid());
         // The settings store of this run lives in a folder of its own, for this process and the CLI.
         qputenv("HOME", m_tmp.filePath("home").toUtf8());
-        qputenv("XDG_CONFIG_HOME", m_tmp.filePath("config").toUtf8());
+        // The settings folder stays the same for the whole run: the toolkit takes it once per process.
+        static QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         qputenv("XDG_DATA_HOME", m_tmp.filePath("data").toUtf8());
         qputenv("WINEPREFIX", m_tmp.filePath("wine").toUtf8());
         m_folder = m_tmp.filePath("replay");
@@ -151,6 +158,145 @@ TEST_F(WatchCliTest, AFolderThatCannotBeWatchedAndUsageErrors) {
         EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(m_process.exitCode(), status);
         EXPECT_FALSE(m_process.readAllStandardError().isEmpty());
+    }
+}
+
+// With a mail server that never answers, filing goes on (a second game is filed while the first mail
+// hangs) and SIGTERM still ends the watch at once.
+TEST_F(WatchCliTest, ASilentServerHoldsUpNeitherFilingNorTheStop) {
+    const QString source = completeCorpusReplay();
+    ASSERT_FALSE(source.isEmpty()) << "no complete replay in " << corpusDir().toStdString();
+    QTemporaryDir serverDir;
+    testing_autosave::SmtpServer server;
+    testing_autosave::SmtpServerOptions silent;
+    silent.mode = "silent";
+    QString reason;
+    ASSERT_TRUE(server.start(serverDir.path(), silent, &reason)) << reason.toStdString();
+    Settings s;
+    QString gateway;
+    settings::LoadSettings(s, gateway);
+    s.smtpEnabled = "1";
+    s.smtpHost = "127.0.0.1";
+    s.smtpPort = QString::number(server.port());
+    s.smtpAuthType = "None";
+    s.smtpFromAddress = "kesta@example.test";
+    s.smtpRecipients = "friend@example.test";
+    settings::SaveSettings(s, gateway);
+
+    startWatch({"--replay-folder", m_folder});
+    QByteArray out;
+    for (int game = 0; game < 2; ++game) {
+        ASSERT_TRUE(QFile::copy(source, QDir(m_folder).filePath("LastReplay.w3g")));
+        while (out.count('\n') < game + 1) {
+            ASSERT_TRUE(m_process.waitForReadyRead(10'000)) << "game " << game << " was not filed";
+            out += m_process.readAllStandardOutput();
+        }
+        ASSERT_TRUE(server.waitForEvents("connect", 1));
+    }
+    EXPECT_EQ(out.count(" Saved LastReplay.w3g to "), 2);
+
+    QElapsedTimer clock;
+    clock.start();
+    m_process.terminate();
+    ASSERT_TRUE(m_process.waitForFinished(10'000));
+    // Far below the 15 s the mail would wait for the server.
+    EXPECT_LT(clock.elapsed(), 5'000);
+    std::printf("kesta-cli watch stopped %lld ms after SIGTERM\n", static_cast<long long>(clock.elapsed()));
+    EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_process.exitCode(), 0);
+    // The mails that did not go out wait in the data folder for the next start.
+    QFile queue(m_tmp.filePath("data/KESTA/mail-queue.json"));
+    ASSERT_TRUE(queue.open(QIODevice::ReadOnly));
+    EXPECT_EQ(queue.readAll().count("\"path\""), 2);
+}
+
+// The replay folder removed and made again: the watch says so on stderr, and a replay moved into the
+// new folder is filed.
+TEST_F(WatchCliTest, AFolderRemovedAndMadeAgainIsWatchedAgain) {
+    const QString source = completeCorpusReplay();
+    ASSERT_FALSE(source.isEmpty()) << "no complete replay in " << corpusDir().toStdString();
+    Settings s;
+    QString gateway;
+    settings::LoadSettings(s, gateway);
+    s.smtpEnabled = "0";
+    settings::SaveSettings(s, gateway);
+    startWatch({"--replay-folder", m_folder});
+    ASSERT_TRUE(QDir(m_folder).removeRecursively());
+    m_process.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    while (!err.contains("is gone")) {
+        ASSERT_TRUE(m_process.waitForReadyRead(10'000)) << err.toStdString();
+        err += m_process.readAllStandardError();
+    }
+    ASSERT_TRUE(QDir().mkpath(m_folder));
+    while (!err.contains("is back")) {
+        ASSERT_TRUE(m_process.waitForReadyRead(10'000)) << err.toStdString();
+        err += m_process.readAllStandardError();
+    }
+    m_process.setReadChannel(QProcess::StandardOutput);
+    // Moved in from outside, as a finished game would be.
+    const QString outside = m_tmp.filePath("LastReplay.w3g");
+    ASSERT_TRUE(QFile::copy(source, outside));
+    ASSERT_TRUE(QFile::rename(outside, QDir(m_folder).filePath("LastReplay.w3g")));
+    QByteArray out;
+    while (!out.contains('\n')) {
+        ASSERT_TRUE(m_process.waitForReadyRead(10'000)) << "not filed";
+        out += m_process.readAllStandardOutput();
+    }
+    EXPECT_TRUE(out.startsWith(" Saved LastReplay.w3g to ")) << out.toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(m_folder).filePath("LastReplay.w3g")));
+    m_process.terminate();
+    ASSERT_TRUE(m_process.waitForFinished(10'000));
+    EXPECT_EQ(m_process.exitCode(), 0);
+}
+
+// A LastReplay.w3g that is a symbolic link or a FIFO is neither followed, opened nor moved: the watch
+// says so once on stderr and goes on (a FIFO would block a pass that opened it).
+TEST_F(WatchCliTest, ALinkOrAFifoIsLeftWhereItIsWithAMessage) {
+    const QString source = completeCorpusReplay();
+    ASSERT_FALSE(source.isEmpty()) << "no complete replay in " << corpusDir().toStdString();
+    struct Case {
+        const char* what;
+        std::function<bool(const QByteArray&)> make;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a symbolic link",
+         [&](const QByteArray& p) {
+             return ::symlink(QFile::encodeName(source).constData(), p.constData()) == 0;
+         },
+         "LastReplay.w3g is a symbolic link: left where it is, not filed"},
+        {"a FIFO", [](const QByteArray& p) { return ::mkfifo(p.constData(), 0600) == 0; },
+         "LastReplay.w3g is not a regular file: left where it is, not filed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startWatch({"--replay-folder", m_folder});
+        const QByteArray path = QFile::encodeName(QDir(m_folder).filePath("LastReplay.w3g"));
+        ASSERT_TRUE(c.make(path));
+        m_process.setReadChannel(QProcess::StandardError);
+        QByteArray err;
+        while (!err.contains(c.message)) {
+            ASSERT_TRUE(m_process.waitForReadyRead(10'000)) << err.toStdString();
+            err += m_process.readAllStandardError();
+        }
+        // More changes in the folder: the pass runs again, but the message is not repeated.
+        QFile other(QDir(m_folder).filePath("other.txt"));
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("x");
+        other.close();
+        QThread::msleep(500);
+        m_process.terminate();
+        ASSERT_TRUE(m_process.waitForFinished(10'000));
+        err += m_process.readAllStandardError();
+        EXPECT_EQ(err.count(c.message), 1) << err.toStdString();
+        EXPECT_EQ(m_process.exitCode(), 0);
+        EXPECT_TRUE(m_process.readAllStandardOutput().isEmpty());
+        struct stat st = {};
+        ASSERT_EQ(::lstat(path.constData(), &st), 0) << "it must stay where it is";
+        EXPECT_TRUE(QFile::exists(source));
+        ASSERT_EQ(::remove(path.constData()), 0);
+        QFile::remove(other.fileName());
     }
 }
 

@@ -8,7 +8,10 @@ and appends one JSON line per event to the log file:
    "reply_to": null, "subject": "...", "text": "...", "attachments": [{"filename", "encoding",
    "content_type", "data_b64"}], "raw": "..."}
 
-Options: --tls CERT KEY offers STARTTLS; --user NAME --password PW accepts AUTH with these only.
+Options: --tls CERT KEY offers STARTTLS; --user NAME --password PW accepts AUTH with these only;
+--mode picks a server that fails: "refuse" answers every recipient with a 550 reply, "drop-data"
+closes the connection in the middle of the message, "silent" accepts connections and never says a
+word. These log "connect" events (and "data" when the message began) only.
 """
 
 import argparse
@@ -29,6 +32,7 @@ def main():
     parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
     parser.add_argument("--user")
     parser.add_argument("--password")
+    parser.add_argument("--mode", choices=["normal", "refuse", "drop-data", "silent"], default="normal")
     args = parser.parse_args()
 
     def record(entry):
@@ -94,6 +98,56 @@ def main():
     def factory():
         return RecordingSMTP(Handler(), hostname="kesta-test", tls_context=tls_context,
                              authenticator=authenticator, auth_require_tls=False)
+
+    class FailingSMTP(asyncio.Protocol):
+        """Just enough of SMTP to fail the way --mode says."""
+
+        def connection_made(self, transport):
+            record({"event": "connect"})
+            self.transport = transport
+            self.buffer = b""
+            self.in_data = False
+            if args.mode != "silent":
+                self.send("220 kesta-test ESMTP")
+
+        def send(self, line):
+            self.transport.write(line.encode("ascii") + b"\r\n")
+
+        def data_received(self, data):
+            if args.mode == "silent":
+                return
+            self.buffer += data
+            if self.in_data:
+                if len(self.buffer) > 200:
+                    # Well into the message: the connection goes.
+                    self.transport.abort()
+                return
+            while b"\r\n" in self.buffer:
+                line, self.buffer = self.buffer.split(b"\r\n", 1)
+                verb = line.split(b" ")[0].upper()
+                if verb in (b"EHLO", b"HELO"):
+                    self.send("250 kesta-test")
+                elif verb == b"MAIL":
+                    self.send("250 OK")
+                elif verb == b"RCPT":
+                    if args.mode == "refuse":
+                        self.send("550 5.7.1 Relaying denied for this sender")
+                    else:
+                        self.send("250 OK")
+                elif verb == b"DATA":
+                    record({"event": "data"})
+                    self.in_data = True
+                    self.send("354 End data with <CR><LF>.<CR><LF>")
+                    return
+                elif verb == b"QUIT":
+                    self.send("221 Bye")
+                    self.transport.close()
+                    return
+                else:
+                    self.send("250 OK")
+
+    if args.mode != "normal":
+        factory = FailingSMTP
 
     async def serve():
         server = await asyncio.get_running_loop().create_server(factory, "127.0.0.1", 0)

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
@@ -44,6 +46,7 @@ class MainWindowWiringTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void lastReplayIsFiledByTheRunningWindow();
+    void noAutoSaveWhileTheRenameQuestionIsOpen();
     void gatewayTravelsBetweenMenuAndDialog();
     void spaceOnAPlayerShowsTheHeroWindow();
     void toolbarOpensTheReplayWindows();
@@ -63,6 +66,39 @@ void MainWindowWiringTest::lastReplayIsFiledByTheRunningWindow() {
     const QString filed = w.statusText().mid(QStringLiteral(" Saved LastReplay.w3g to ").size());
     QVERIFY(QFile::exists(env.replayFolder() + QLatin1Char('/') + filed));
     QVERIFY(!TFormMainTest::RenameBusy(w));
+}
+
+void MainWindowWiringTest::noAutoSaveWhileTheRenameQuestionIsOpen() {
+    uitest::Env env;
+    QVERIFY(env.ok());
+    const QString game = env.addFile(QStringLiteral("game.w3g"), heroGame());
+    TFormMain w;
+    QVERIFY(TFormMainTest::DirChangeThread(w));
+    QVERIFY(uitest::waitForFiles(w, 1));
+    QVERIFY(uitest::selectFiles(w, {game}));
+    const QString lastReplay = env.replayFolder() + QStringLiteral("/LastReplay.w3g");
+    bool busyWhileAsked = false;
+    bool stayedWhileAsked = false;
+    uitest::ModalAnswerer answer([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        busyWhileAsked = TFormMainTest::RenameBusy(w);
+        // A game ends while the question is open: the question's own event loop runs the watcher's call.
+        const QString staged = env.addFile(QStringLiteral("staged.tmp"), heroGame(), env.root());
+        QVERIFY(QFile::rename(staged, lastReplay));
+        QTest::qWait(1500);
+        stayedWhileAsked = QFile::exists(lastReplay);
+        box->button(QMessageBox::Cancel)->click();
+    });
+    w.ToolButton1Click();
+    QVERIFY(answer.answered());
+    QVERIFY(busyWhileAsked);
+    QVERIFY(stayedWhileAsked);
+    QVERIFY(!TFormMainTest::RenameBusy(w));
+    // Once the question is closed, a pass files it.
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(lastReplay), 10000);
+    QVERIFY(w.statusText().startsWith(QStringLiteral(" Saved LastReplay.w3g to custom/1v1/")));
+    QVERIFY(QFile::exists(game));
 }
 
 void MainWindowWiringTest::gatewayTravelsBetweenMenuAndDialog() {
