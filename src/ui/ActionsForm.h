@@ -26,8 +26,8 @@ class QTableWidget;
 // playing team (below the lobby's observer team) that has a player record.
 bool isListedPlayer(const Wc3Info& replay, const SlotEntry& entry);
 
-// The "APMs" text of a player with `total` actions in a replay of `replayLengthMs`.
-QString apmText(size_t total, uint32_t replayLengthMs);
+// The "APMs" cell of a player with `total` actions in a replay of `replayLengthMs`.
+QString apmCellText(size_t total, uint32_t replayLengthMs);
 
 // Adds one row per listed player, in slot order, to a table with the window's five columns. Each
 // row carries its SlotEntry (Qt::UserRole of column 0, as a void*). Returns 0.
@@ -40,6 +40,11 @@ SlotEntry* actionRowEntry(const QTableWidget* view, int row);
 // sets the label's text to "Actions per Minute" (label may be null). Returns 0.
 int drawActionGraph(const Wc3Info& replay, QPainter& painter, int width, int height, QLabel* label);
 
+// What the graph tells at x (in the coordinates of a graph `width` wide): "Minute k (a:bb-c:dd)" and a
+// line "name: APM" for each drawn player, the APM being that player's actions in that minute of game
+// time. Empty where the graph draws nothing (no scale, or past the game's end).
+QString actionGraphHoverText(const Wc3Info& replay, int x, int width);
+
 // The graph drawn into a new image of the given size (ARGB32).
 QImage actionGraphImage(const Wc3Info& replay, QSize size);
 
@@ -49,9 +54,11 @@ class TPaintBox : public QWidget {
 public:
     explicit TPaintBox(QWidget* parent = nullptr) : QWidget(parent) {}
     std::function<void(QPainter&)> onPaint;
+    std::function<void(QPoint)> onHover; // with mouse tracking on, at each move over the box
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 };
 
 class TFormActions : public QDialog {
@@ -76,6 +83,7 @@ public Q_SLOTS:
 
 private:
     void PaintBox1Paint(QPainter& painter);
+    void PaintBox1MouseMove(QPoint at);
     void toggleSelected();
 
 protected:

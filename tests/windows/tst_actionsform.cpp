@@ -75,14 +75,17 @@ private Q_SLOTS:
     void initTestCase();
     void windowLayout();
     void rowsListOnlyHumanPlayers();
-    void apmText_data();
-    void apmText();
+    void apmCellText_data();
+    void apmCellText();
     void toggleSurvivesReopen();
     void toggleNeedsSelection();
     void graphPixels();
     void graphWithoutFullMinuteHasNoLines();
     void invalidReplayStaysBlack();
     void labelReadsActionsPerMinute();
+    void hoverTellsTheMinute_data();
+    void hoverTellsTheMinute();
+    void hoverOverTheWindowsGraph();
 
 private:
     QTemporaryDir m_home;
@@ -138,7 +141,7 @@ void ActionsFormTest::rowsListOnlyHumanPlayers() {
     QCOMPARE(view->rowCount(), 2);
 }
 
-void ActionsFormTest::apmText_data() {
+void ActionsFormTest::apmCellText_data() {
     QTest::addColumn<qulonglong>("total");
     QTest::addColumn<uint>("lengthMs");
     QTest::addColumn<QString>("text");
@@ -149,11 +152,11 @@ void ActionsFormTest::apmText_data() {
     QTest::newRow("no actions") << 0ull << 600000u << "0.00";
 }
 
-void ActionsFormTest::apmText() {
+void ActionsFormTest::apmCellText() {
     QFETCH(qulonglong, total);
     QFETCH(uint, lengthMs);
     QFETCH(QString, text);
-    QCOMPARE(::apmText(total, lengthMs), text);
+    QCOMPARE(::apmCellText(total, lengthMs), text);
 }
 
 void ActionsFormTest::toggleSurvivesReopen() {
@@ -308,6 +311,49 @@ void ActionsFormTest::labelReadsActionsPerMinute() {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.PaintBox1->repaint();
     QCOMPARE(form.Label1->text(), QString("Actions per Minute"));
+}
+
+void ActionsFormTest::hoverTellsTheMinute_data() {
+    QTest::addColumn<int>("x");
+    QTest::addColumn<bool>("aliceDrawn");
+    QTest::addColumn<QString>("text");
+    // A graph 400 wide draws 240 000 ms of active time over 370 pixels.
+    QTest::newRow("first minute") << 10 << true << "Minute 1 (0:00-1:00)\nBob: 4\nAlice: 0";
+    QTest::newRow("second minute") << 139 << true << "Minute 2 (1:00-2:00)\nBob: 6\nAlice: 2";
+    QTest::newRow("third minute") << 240 << true << "Minute 3 (2:00-3:00)\nBob: 10\nAlice: 3";
+    QTest::newRow("a quiet minute") << 300 << true << "Minute 4 (3:00-4:00)\nBob: 0\nAlice: 0";
+    QTest::newRow("a player not drawn") << 139 << false << "Minute 2 (1:00-2:00)\nBob: 6";
+    QTest::newRow("past the end") << 380 << true << "";
+}
+
+void ActionsFormTest::hoverTellsTheMinute() {
+    QFETCH(int, x);
+    QFETCH(bool, aliceDrawn);
+    QFETCH(QString, text);
+    auto replay = parse(graphGame());
+    replay->slots[1].graphVisible = aliceDrawn;
+    QCOMPARE(actionGraphHoverText(*replay, x, 400), text);
+}
+
+void ActionsFormTest::hoverOverTheWindowsGraph() {
+    auto replay = parse(graphGame());
+    TFormActions form(*replay);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QWidget* box = form.PaintBox1;
+    QVERIFY(box->hasMouseTracking());
+    const int x = box->width() / 2; // 2 minutes of the 4 drawn over the width less the margin
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, box->height() / 2), box->mapToGlobal(QPointF(x, 10)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &move);
+    const QString expected = actionGraphHoverText(*replay, x, box->width());
+    QVERIFY(expected.startsWith("Minute "));
+    QCOMPARE(box->toolTip(), expected);
+    QMouseEvent away(QEvent::MouseMove, QPointF(box->width() - 1, 5),
+                     box->mapToGlobal(QPointF(box->width() - 1, 5)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(box, &away);
+    QCOMPARE(box->toolTip(), QString());
 }
 
 QTEST_MAIN(ActionsFormTest)
