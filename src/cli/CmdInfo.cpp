@@ -28,6 +28,7 @@ QJsonObject toJson(const QString& path, const Wc3Info& info, bool withActions) {
     QJsonObject o;
     o["path"] = path;
     o["valid"] = info.valid;
+    o["reason"] = QString::fromStdString(info.refusalText());
     o["identifier"] = naming::replayText(info.identifier);
     o["versionNumber"] = static_cast<qint64>(info.versionNumber);
     o["buildNumber"] = info.buildNumber;
@@ -121,7 +122,9 @@ QJsonObject toJson(const QString& path, const Wc3Info& info, bool withActions) {
 }
 
 void printText(const QString& path, const Wc3Info& info, bool withActions) {
-    cli::printLine(path + (info.valid ? QString() : QStringLiteral(": not a replay this program can read")));
+    cli::printLine(path + (info.valid ? QString()
+                                      : QStringLiteral(": not a replay this program can read (%1)")
+                                            .arg(QString::fromStdString(info.refusalText()))));
     if (!info.valid) {
         return;
     }
@@ -186,14 +189,12 @@ int runInfo(const QStringList& args) {
     }
     int status = cli::kExitOk;
     for (const QString& file : files) {
-        QFile probe(file);
-        if (!probe.open(QIODevice::ReadOnly)) {
+        const auto info = std::make_unique<Wc3Info>(file.toLocal8Bit().toStdString());
+        if (info->refusal == Refusal::CannotOpen) {
             std::fprintf(stderr, "kesta-cli info: cannot open %s\n", file.toLocal8Bit().constData());
             status = cli::kExitFailed;
             continue;
         }
-        probe.close();
-        const auto info = std::make_unique<Wc3Info>(file.toLocal8Bit().toStdString());
         if (json) {
             cli::printLine(QString::fromUtf8(
                 QJsonDocument(toJson(file, *info, actions)).toJson(QJsonDocument::Compact)));

@@ -164,7 +164,7 @@ QString expandPlayer(const Wc3Info& info, const SlotEntry& entry, const Settings
     const Qt::CaseSensitivity ci = Qt::CaseInsensitive;
 
     QString name;
-    if (slot.computer == 1) {
+    if (slot.isComputer()) {
         name = QStringLiteral("Computer");
     } else if (player) {
         name = naming::replayText(player->name);
@@ -230,8 +230,7 @@ QString joinTeams(const std::vector<QString>& teams, int winnerTeam, int loserTe
 
 FileNameResult BuildFileName(const Wc3Info& info, const Settings& s) {
     FileNameResult result;
-    result.category =
-        (info.gameType && info.gameType[0] == 9) ? QStringLiteral("custom") : QStringLiteral("bnet");
+    result.category = info.isCustomGame() ? QStringLiteral("custom") : QStringLiteral("bnet");
     result.matchup = matchupText(info.firstTeamSize, info.playerCount);
 
     // Players into team texts: team by team, each team's used slots in slot order, until every
@@ -245,7 +244,7 @@ FileNameResult BuildFileName(const Wc3Info& info, const Settings& s) {
     for (int t = 0; t < teamCount && placed != info.playerCount; ++t) {
         const auto ti = static_cast<std::size_t>(t);
         for (const SlotEntry& entry : info.slots) {
-            if (!entry.record || entry.record->slotStatus != 2 || entry.record->team != t) {
+            if (!entry.isUsed() || entry.record->team != t) {
                 continue;
             }
             if (teamPlayers[ti] > 0) {

@@ -43,8 +43,7 @@ QString drawText(bool visible) {
 } // namespace
 
 bool isListedPlayer(const Wc3Info& replay, const SlotEntry& entry) {
-    return entry.record && entry.record->slotStatus == 2 && entry.record->computer == 0 &&
-           entry.record->team < replay.observerTeam() && entry.player;
+    return entry.isPlaying(replay.lobbySize) && entry.isHuman() && entry.player;
 }
 
 QString apmCellText(size_t total, uint32_t replayLengthMs) {

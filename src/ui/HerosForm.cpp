@@ -191,7 +191,7 @@ void showHeros(TFormHeros& form, const Wc3Info* replay, const SlotEntry* selecte
     if (!replay || !selected || !selected->record || !selected->player) {
         return;
     }
-    if (selected->record->computer != 0 || selected->record->team >= replay->observerTeam()) {
+    if (!selected->record->isHuman() || selected->record->isObserver(replay->lobbySize)) {
         return;
     }
     const int32_t* heroes = selected->player->heroes;

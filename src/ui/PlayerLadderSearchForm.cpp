@@ -124,7 +124,7 @@ bool TFormPlayerLadderSearch::showPlayer(const Wc3Info* replay, const SlotEntry*
     if (!replay || !selected || !selected->record || !selected->player) {
         return false;
     }
-    if (selected->record->computer != 0) {
+    if (!selected->record->isHuman()) {
         return false;
     }
     return OpenLadderPage(naming::replayText(selected->player->name),

@@ -656,6 +656,9 @@ void TFormMain::VirtualExplorerListview1Change() {
     currentReplayPath = path;
     currentReplay = std::make_unique<Wc3Info>(QFile::encodeName(path).toStdString());
     showSummary(*currentReplay);
+    if (currentReplay->refusal != Refusal::None) {
+        setStatusText(QStringLiteral(" Not read: ") + QString::fromStdString(currentReplay->refusalText()));
+    }
 }
 
 void TFormMain::VirtualExplorerListview1DblClick() {

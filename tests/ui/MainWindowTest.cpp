@@ -258,7 +258,7 @@ void MainWindowTest::selectionFillsViewsAsCliDoes() {
         // Each row carries its slot entry of the current replay.
         const SlotEntry* entry = w.playerRowEntry(r);
         QVERIFY(entry >= w.currentReplay->slots && entry < w.currentReplay->slots + Wc3Info::kMaxSlots);
-        QVERIFY(entry->record && entry->record->slotStatus == 2);
+        QVERIFY(entry->isUsed());
     }
     QCOMPARE(w.Image2->toolTip(), json.value(QStringLiteral("mapName")).toString());
     w.PlayerView->selectRow(0);

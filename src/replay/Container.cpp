@@ -1,0 +1,235 @@
+#include "Container.h"
+
+#include "ByteReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
+#include <zlib.h>
+
+namespace replay {
+
+namespace {
+
+constexpr char kSignature[] = "Warcraft III recorded game\x1A"; // followed by its zero: 28 bytes
+constexpr size_t kSignatureSize = 28;
+constexpr uint16_t kFirstAcceptedBuild = 6018;
+// zlib cannot expand data by more than about 1032:1; a block that claims more is damaged.
+constexpr uint64_t kMaxInflateRatio = 1032;
+// How far into a file that does not start with a replay the replay is searched for.
+constexpr size_t kSignatureSearchLimit = 1 << 20;
+
+// Header fields (offsets from the replay's start).
+constexpr size_t kFirstBlockOffset = 0x1C;
+constexpr size_t kOwnLength = 0x20;
+constexpr size_t kHeaderVersion = 0x24;
+constexpr size_t kBlockCount = 0x2C;
+constexpr size_t kSubHeader = 0x30;
+constexpr size_t kHeaderV0Size = 0x3C;
+constexpr size_t kHeaderV1Size = 0x40;
+
+// The NetEase GRBN header: the replay starts at 0x80 + u32@0x0C + u32@0x10 × u32@0x14.
+constexpr size_t kGrbnFields = 0x0C;
+constexpr size_t kGrbnHeaderSize = 0x80;
+
+bool hasSignatureAt(const uint8_t* file, size_t size, uint64_t offset) {
+    return offset <= size && size - offset >= kSignatureSize &&
+           std::memcmp(file + offset, kSignature, kSignatureSize) == 0;
+}
+
+// Where the replay starts inside the file: 0 for a plain replay; inside a NetEase GRBN container at
+// the offset its header gives (or, failing that, at the first signature within the search limit).
+size_t replayStart(const uint8_t* file, size_t size) {
+    ByteReader r(file, file + size);
+    if (size < 4 || std::memcmp(file, "GRBN", 4) != 0) {
+        return 0;
+    }
+    r.seek(kGrbnFields);
+    const uint64_t a = r.u32(), b = r.u32(), c = r.u32();
+    if (r.ok()) {
+        const uint64_t offset = kGrbnHeaderSize + a + b * c;
+        if (hasSignatureAt(file, size, offset)) {
+            return static_cast<size_t>(offset);
+        }
+    }
+    const std::string_view hay(reinterpret_cast<const char*>(file), std::min(size, kSignatureSearchLimit));
+    const size_t found = hay.find(std::string_view(kSignature, kSignatureSize));
+    return found == std::string_view::npos ? 0 : found;
+}
+
+// One zlib inflate stream, ended when it goes out of scope.
+class Inflater {
+public:
+    Inflater() { m_ok = inflateInit(&m_z) == Z_OK; }
+    ~Inflater() {
+        if (m_ok) {
+            inflateEnd(&m_z);
+        }
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    bool ok() const { return m_ok; }
+    // Inflates in into out (as far as both go, without needing a stream end); the bytes written, or
+    // -1 when the stream is damaged.
+    long inflateInto(const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t outSize) {
+        if (inflateReset(&m_z) != Z_OK) {
+            return -1;
+        }
+        m_z.next_in = const_cast<Bytef*>(in);
+        m_z.avail_in = inSize;
+        m_z.next_out = out;
+        m_z.avail_out = outSize;
+        const int rc = inflate(&m_z, Z_SYNC_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END) {
+            return -1;
+        }
+        return static_cast<long>(m_z.total_out);
+    }
+
+private:
+    z_stream m_z{};
+    bool m_ok = false;
+};
+
+struct Block {
+    const uint8_t* z;
+    uint32_t c, d;
+};
+
+} // namespace
+
+bool readContainer(const uint8_t* file, size_t fileSize, ReplayState& s) {
+    if (!file || fileSize == 0) {
+        s.refusal = Refusal::NotAReplay;
+        return false;
+    }
+    const size_t start = replayStart(file, fileSize);
+    const uint8_t* image = file + start;
+    size_t size = fileSize - start;
+    ByteReader header(image, image + size);
+
+    header.seek(kHeaderVersion);
+    const uint32_t headerVersion = header.u32();
+    if (!header.ok()) {
+        s.refusal = size >= kSignatureSize && hasSignatureAt(image, size, 0) ? Refusal::CutShort
+                                                                             : Refusal::NotAReplay;
+        return false;
+    }
+    header.seek(kSubHeader);
+    if (headerVersion == 0) {
+        const uint16_t high = header.u16();
+        const uint16_t low = header.u16();
+        s.versionNumber = (uint32_t{high} << 16) | low;
+        s.buildNumber = header.u16();
+        header.skip(2);
+        s.replayLength = header.u32();
+        s.identifier[0] = 0;
+        if (!header.ok() || size < kHeaderV0Size) {
+            s.refusal = Refusal::CutShort;
+            return false;
+        }
+    } else if (headerVersion == 1) {
+        const uint8_t* product = header.bytes(4);
+        s.versionNumber = header.u32();
+        s.buildNumber = header.u16();
+        header.skip(2);
+        s.replayLength = header.u32();
+        if (!header.ok() || size < kHeaderV1Size) {
+            s.refusal = Refusal::CutShort;
+            return false;
+        }
+        // The product id is written back to front.
+        std::reverse_copy(product, product + 4, s.identifier);
+        s.identifier[4] = 0;
+    } else {
+        s.refusal = Refusal::NotAReplay;
+        return false;
+    }
+
+    // The signature text: the bytes before the first zero must hold "Warcraft III".
+    const void* zero = std::memchr(image, 0, size);
+    const std::string_view signature(reinterpret_cast<const char*>(image),
+                                     zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - image)
+                                          : size);
+    if (signature.find("Warcraft III") == std::string_view::npos) {
+        s.refusal = Refusal::NotAReplay;
+        return false;
+    }
+    if (s.buildNumber < kFirstAcceptedBuild) {
+        s.refusal = Refusal::OldPatch;
+        s.refusedBuild = s.buildNumber;
+        return false;
+    }
+    header.seek(kFirstBlockOffset);
+    const uint32_t firstBlock = header.u32();
+    const uint32_t ownLength = header.u32();
+    header.seek(kBlockCount);
+    const uint32_t blockCount = header.u32();
+    // A wrapper may follow the replay: read exactly the length the header gives when it is sane.
+    if (ownLength >= kHeaderV1Size && ownLength < size) {
+        size = ownLength;
+    }
+    ByteReader chain(image, image + size);
+
+    // Block headers are 8 bytes (u16 sizes) up to 1.31 and 12 bytes (u32 sizes) from 1.32 on. The
+    // first block header tells which: in the wide form the high half of the compressed size is 0 where
+    // the narrow form holds its decompressed size.
+    bool wide = false;
+    chain.seek(firstBlock);
+    {
+        ByteReader first = chain;
+        first.skip(2);
+        const uint16_t high = first.u16();
+        const uint32_t d = first.u32();
+        wide = first.ok() && high == 0 && d != 0;
+    }
+
+    std::vector<Block> blocks;
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < blockCount && chain.ok(); ++i) {
+        const uint32_t c = wide ? chain.u32() : chain.u16();
+        const uint32_t d = wide ? chain.u32() : chain.u16();
+        chain.skip(4); // checksum
+        if (!chain.ok() || d > uint64_t{c} * kMaxInflateRatio + 64) {
+            break;
+        }
+        const uint8_t* z = chain.bytes(c);
+        if (!z) {
+            break;
+        }
+        blocks.push_back({z, c, d});
+        total += d;
+    }
+
+    s.data.resize(static_cast<size_t>(total));
+    bool allInflated = true;
+    size_t out = 0;
+    Inflater inflater;
+    if (!inflater.ok()) {
+        s.refusal = Refusal::DataTooLarge;
+        return false;
+    }
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const Block& b = blocks[i];
+        if (b.d == 0) {
+            continue;
+        }
+        const long produced = inflater.inflateInto(b.z, b.c, s.data.data() + out, b.d);
+        if (produced < 0) {
+            s.refusal = Refusal::DamagedBlock;
+            s.damagedBlock = static_cast<uint32_t>(i + 1);
+            return false;
+        }
+        if (static_cast<uint64_t>(produced) < b.d) {
+            std::memset(s.data.data() + out + produced, 0, b.d - static_cast<size_t>(produced));
+            allInflated = false;
+        }
+        out += b.d;
+    }
+    s.complete = blocks.size() == blockCount && allInflated;
+    return true;
+}
+
+} // namespace replay
