@@ -437,13 +437,17 @@ constexpr HeroSkills kHeroSkills[24] = {
      {{"ANso", "Soul Burn"}, {"ANlm", "Summon Lava Spawn"}, {"ANia", "Incinerate"}, {"ANvc", "Volcano"}}},
 };
 
-// Second ids of skills: the older Frost Armor and the older Incinerate.
+// Second ids of skills: the older Frost Armor and the older Incinerate, and the Tinker's skills as
+// they are learnt after an Engineering Upgrade.
 struct SkillAlias {
     const char* id;
     int hero;
     int skill;
 };
-constexpr SkillAlias kSkillAliases[] = {{"AUfa", 16, 1}, {"ANic", 23, 2}};
+constexpr SkillAlias kSkillAliases[] = {
+    {"AUfa", 16, 1}, {"ANic", 23, 2}, {"ANs1", 1, 0}, {"ANs2", 1, 0}, {"ANs3", 1, 0}, {"ANc1", 1, 1},
+    {"ANc2", 1, 1},  {"ANc3", 1, 1},  {"ANg1", 1, 3}, {"ANg2", 1, 3}, {"ANg3", 1, 3},
+};
 
 const HeroSkills kNoHero = {"", {{"", ""}, {"", ""}, {"", ""}, {"", ""}}};
 

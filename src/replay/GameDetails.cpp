@@ -9,11 +9,11 @@ namespace {
 
 constexpr uint8_t kAbility = 0x10;         // an order without a target: train, research, buy, learn
 constexpr uint8_t kAbilityAtPoint = 0x11;  // an order at a point: build
+constexpr uint8_t kAbilityOnObject = 0x12; // an order on an object: build on a gold mine
 constexpr uint8_t kRemoveFromQueue = 0x1E; // a training or research taken back from a queue
 
 constexpr int kMaxHeroLevel = 10;
 constexpr int kUltimate = 3;
-constexpr int kUltimateLevel = 6;
 constexpr int kMaxSkillLevel = 3;
 
 // The object id of an order, read back to front as the game stores it; false unless all four are
@@ -31,16 +31,14 @@ bool objectId(const uint8_t* stored, char (&id)[5]) {
     return true;
 }
 
-// Whether a hero with `points` skill points spent may raise skill `skill` from level `current`:
-// a skill's level n needs hero level 2n - 1, the ultimate hero level 6, and no hero passes level 10.
+// Whether a hero with `points` skill points spent may raise skill `skill` from level `current`: a
+// skill has three levels, the ultimate one, and no hero passes level 10. (When the hero earned the
+// point is not in the replay, so a learning order is taken as it came.)
 bool mayLearn(int points, int skill, int current) {
     if (points >= kMaxHeroLevel) {
         return false;
     }
-    if (skill == kUltimate) {
-        return current == 0 && points + 1 >= kUltimateLevel;
-    }
-    return current < kMaxSkillLevel && points + 1 >= 2 * current + 1;
+    return current < (skill == kUltimate ? 1 : kMaxSkillLevel);
 }
 
 } // namespace
@@ -56,24 +54,54 @@ GameDetails::HeroLog& GameDetails::hero(PlayerLog& log, int index, uint32_t time
     return log.heroes.back();
 }
 
-void GameDetails::add(const ActionEvent& e) {
-    if (e.playerId < 1 || e.playerId > kMaxPlayers || !e.operands) {
+GameDetails::GameDetails(const Wc3Info& replay) {
+    if (replay.valid) {
+        replay.visitActions(*this);
+    }
+    finish();
+}
+
+void GameDetails::timeSlot(uint32_t) {
+    flushSlot();
+}
+
+void GameDetails::action(const ActionEvent& e) {
+    if (e.player &&
+        (e.actionId == kAbility || e.actionId == kAbilityAtPoint || e.actionId == kAbilityOnObject ||
+                     e.actionId == kRemoveFromQueue)) {
+        m_slot.push_back({e.player->playerId, e.gameTime, e.actionId, e.operands, e.operandSize});
+    }
+}
+
+void GameDetails::takeBack() {
+    m_slot.clear();
+}
+
+void GameDetails::flushSlot() {
+    for (const Pending& p : m_slot) {
+        add(p.playerId, p.time, p.actionId, p.operands, p.size);
+    }
+    m_slot.clear();
+}
+
+void GameDetails::add(int playerId, uint32_t time, uint8_t actionId, const uint8_t* operands, size_t size) {
+    if (playerId < 1 || playerId > kMaxPlayers || !operands) {
         return;
     }
-    PlayerLog& log = m_logs[e.playerId - 1];
-    PlayerDetails& details = m_players[e.playerId - 1];
+    PlayerLog& log = m_logs[playerId - 1];
+    PlayerDetails& details = m_players[playerId - 1];
     char id[5];
-    if ((e.actionId == kAbility || e.actionId == kAbilityAtPoint) && e.size >= 6) {
-        if (!objectId(e.operands + 2, id)) {
+    if ((actionId == kAbility || actionId == kAbilityAtPoint || actionId == kAbilityOnObject) && size >= 6) {
+        if (!objectId(operands + 2, id)) {
             return;
         }
-        if (e.actionId == kAbility) {
+        if (actionId == kAbility) {
             if (const SkillOwner owner = skillOwner(id); owner.hero >= 0) {
-                hero(log, owner.hero, e.time).learns.push_back({e.time, owner.skill});
+                hero(log, owner.hero, time).learns.push_back({time, owner.skill});
                 return;
             }
             if (const int h = heroIndexOf(id); h >= 0) {
-                hero(log, h, e.time).trained = true;
+                hero(log, h, time).trained = true;
                 return;
             }
         }
@@ -82,21 +110,21 @@ void GameDetails::add(const ActionEvent& e) {
             std::copy(std::begin(id), std::end(id), entry.id);
             entry.kind = object->kind;
             entry.name = object->name;
-            entry.time = e.time;
+            entry.time = time;
             details.build.push_back(entry);
             if (std::string_view(id) == "tret") {
-                log.tomes.push_back(e.time);
+                log.tomes.push_back(time);
             }
         }
-    } else if (e.actionId == kRemoveFromQueue && e.size >= 5) {
-        if (!objectId(e.operands + 1, id)) {
+    } else if (actionId == kRemoveFromQueue && size >= 5) {
+        if (!objectId(operands + 1, id)) {
             return;
         }
         // The queue gives back the latest order of that kind.
         for (auto it = details.build.rbegin(); it != details.build.rend(); ++it) {
             if (std::string_view(it->id) == id) {
+                details.cancelled.push_back(*it);
                 details.build.erase(std::next(it).base());
-                ++details.cancelled;
                 break;
             }
         }
@@ -104,6 +132,7 @@ void GameDetails::add(const ActionEvent& e) {
 }
 
 void GameDetails::finish() {
+    flushSlot();
     for (int p = 0; p < kMaxPlayers; ++p) {
         PlayerLog& log = m_logs[p];
         PlayerDetails& details = m_players[p];

@@ -1,11 +1,13 @@
 // What happened in a game beyond the counts: each player's heroes with their levels and skills, and
 // each player's build (units trained, buildings started, upgrades researched, items bought).
 //
-// Fed one action at a time by the record walk (ActionEvent), in the order of the stream; finish()
-// settles what needs the whole game (retraining, the legal levels), after which the results are read.
+// Computed when asked for, by walking a parsed replay's actions again (GameDetails(replay)), so the
+// plain parse pays nothing for it. As an ActionVisitor it can also be handed to the parse; then
+// finish() settles what needs the whole game (retraining, the legal levels) before the results are read.
 #pragma once
 
 #include "GameData.h"
+#include "Wc3Info.h"
 
 #include <array>
 #include <cstddef>
@@ -15,15 +17,6 @@
 #include <vector>
 
 namespace replay {
-
-// One action of the stream as the analysis sees it.
-struct ActionEvent {
-    int playerId = 0;                  // 1..24
-    uint32_t time = 0;                 // game time (ms) of the time slot that carried it
-    uint8_t actionId = 0;              // in the numbering of 1.14b to 2.0.1
-    const uint8_t* operands = nullptr; // the bytes after the id
-    size_t size = 0;                   // how many
-};
 
 struct HeroDetail {
     int hero = -1;            // hero index (heroId/heroName)
@@ -45,16 +38,24 @@ struct PlayerDetails {
     std::vector<HeroDetail> heroes;    // in order of first appearance
     std::vector<BuildEntry> build;     // in order, without the orders taken back from a queue
     std::map<std::string, int> counts; // id to how many of `build` carry it
-    int cancelled = 0;                 // orders taken back from a queue
+    std::vector<BuildEntry> cancelled;    // orders taken back from a queue, as they were given
 };
 
-class GameDetails {
+class GameDetails : public ActionVisitor {
 public:
     // Player ids 1..24.
     static constexpr int kMaxPlayers = 24;
 
-    void add(const ActionEvent& event);
-    // Settles heroes' retraining and levels. Call once after the last add().
+    GameDetails() = default;
+    // The details of a parsed replay (nothing for a refused one), finished.
+    explicit GameDetails(const Wc3Info& replay);
+
+    // The visitor: a time slot's actions are kept back until the next slot begins, so that a slot
+    // the reader takes back leaves nothing behind.
+    void timeSlot(uint32_t gameTime) override;
+    void action(const ActionEvent& event) override;
+    void takeBack() override;
+    // Settles heroes' retraining and levels. Call once after the walk.
     void finish();
 
     const PlayerDetails& player(int id) const;
@@ -81,6 +82,17 @@ private:
         std::vector<uint32_t> tomes; // times a Tome of Retraining was bought
     };
     HeroLog& hero(PlayerLog& log, int index, uint32_t time);
+    void add(int playerId, uint32_t time, uint8_t actionId, const uint8_t* operands, size_t size);
+    void flushSlot();
+
+    struct Pending {
+        int playerId;
+        uint32_t time;
+        uint8_t actionId;
+        const uint8_t* operands;
+        size_t size;
+    };
+    std::vector<Pending> m_slot; // the current time slot's actions that matter here
 
     std::array<PlayerLog, kMaxPlayers> m_logs;
     std::array<PlayerDetails, kMaxPlayers> m_players;

@@ -111,7 +111,7 @@ public:
     }
     void chat(uint8_t playerId, uint32_t mode, const char* text) {
         if (PlayerRecord* p = record(playerId)) {
-            m_state.chat.push_back(ChatEntry{mode, p, text});
+            m_state.chat.push_back(ChatEntry{mode, p, text, m_state.gameTime});
         }
     }
     void clock(uint16_t increment) {

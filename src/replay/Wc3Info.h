@@ -87,6 +87,7 @@ struct ChatEntry {
     uint32_t mode = 0;              // 0 all, 1 allies, 2 observers, 3 + k private to slot k
     PlayerRecord* player = nullptr; // the sender
     const char* text = "";          // the message's bytes as written (a leading UTF-8 mark stays)
+    uint32_t time = 0;              // game time (ms) when it was sent
 };
 
 // Why a file was refused (Wc3Info::valid false). refusalText gives it in words.
