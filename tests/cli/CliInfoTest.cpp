@@ -25,11 +25,11 @@ CliRun runCli(const QStringList& args) {
     return r;
 }
 
-const QStringList kKeys = {"path",         "valid",     "identifier", "versionNumber", "buildNumber",
-                           "replayLength", "gameTime",  "activeTime", "fileTime",      "gameName",
-                           "mapPath",      "mapName",   "gameType",   "playerCount",   "firstTeamSize",
-                           "winnerId",     "loserId",   "players",    "slots",         "chat",
-                           "mainView",     "playerView"};
+const QStringList kKeys = {"path",          "reason",       "valid",     "identifier", "versionNumber",
+                           "buildNumber",   "replayLength", "gameTime",  "activeTime", "fileTime",
+                           "gameName",      "mapPath",      "mapName",   "gameType",   "playerCount",
+                           "firstTeamSize", "winnerId",     "loserId",   "players",    "slots",
+                           "chat",          "mainView",     "playerView"};
 
 } // namespace
 
@@ -91,4 +91,62 @@ TEST(CliInfo, UsageErrorsAndText) {
     const QByteArray all = text.lines.join('\n');
     EXPECT_TRUE(all.contains("Game Name       Fixture Game"));
     EXPECT_TRUE(all.contains("Alice"));
+}
+
+TEST(CliInfo, DetailsAddHeroesAndBuildToEachPlayer) {
+    QTemporaryDir dir;
+    fixtures::ReplaySpec game = fixtures::oneVersusOne();
+    game.records.timeSlot(1500, {{1, fixtures::Actions().ability(0x44, "Hamg").ability(0x40, "hpea")}})
+        .chat(2, 0, "hi")
+        .timeSlot(60000, {{1, fixtures::Actions().ability(0x42, "AHab").buildAt("hbar")}})
+        .timeSlot(1000, {{1, fixtures::Actions().ability(0x42, "AHwe").ability(0x42, "AHab")}})
+        .timeSlot(1000, {{1, fixtures::Actions().ability(0x40, "hpea").removeFromQueue(1, "hpea")}});
+    const QString path = dir.filePath("game.w3g");
+    ASSERT_TRUE(fixtures::writeFile(path.toStdString(), fixtures::buildReplay(game)));
+
+    const CliRun plain = runCli({"info", "--json", path});
+    ASSERT_EQ(plain.lines.size(), 1);
+    const QJsonObject without = QJsonDocument::fromJson(plain.lines[0]).object();
+    EXPECT_FALSE(without["players"].toArray()[0].toObject().contains("heroDetails"));
+    EXPECT_FALSE(without["players"].toArray()[0].toObject().contains("build"));
+    EXPECT_EQ(without["chat"].toArray()[0].toObject()["time"].toInt(), 1500);
+
+    const CliRun run = runCli({"info", "--json", "--details", path});
+    ASSERT_EQ(run.status, 0);
+    ASSERT_EQ(run.lines.size(), 1);
+    const QJsonObject o = QJsonDocument::fromJson(run.lines[0]).object();
+    for (const QString& key : kKeys) {
+        EXPECT_TRUE(o.contains(key)) << key.toStdString();
+    }
+    const QJsonObject bob = o["players"].toArray()[0].toObject();
+    EXPECT_EQ(bob["heroes"].toArray()[0].toInt(), 6); // the Part's index of the Archmage stays
+    const QJsonArray heroes = bob["heroDetails"].toArray();
+    ASSERT_EQ(heroes.size(), 1);
+    const QJsonObject archmage = heroes[0].toObject();
+    EXPECT_EQ(archmage["id"].toString(), "Hamg");
+    EXPECT_EQ(archmage["name"].toString(), "Archmage");
+    EXPECT_EQ(archmage["level"].toInt(), 3);
+    const QJsonArray skills = archmage["skills"].toArray();
+    ASSERT_EQ(skills.size(), 2);
+    EXPECT_EQ(skills[0].toObject(), (QJsonObject{{"id", "AHab"}, {"name", "Brilliance Aura"}, {"level", 2}}));
+    EXPECT_EQ(skills[1].toObject(),
+              (QJsonObject{{"id", "AHwe"}, {"name", "Summon Water Elemental"}, {"level", 1}}));
+
+    const QJsonObject build = bob["build"].toObject();
+    EXPECT_EQ(build["counts"].toObject(), (QJsonObject{{"hpea", 1}, {"hbar", 1}}));
+    const QJsonArray order = build["order"].toArray();
+    ASSERT_EQ(order.size(), 2);
+    EXPECT_EQ(order[0].toObject(), (QJsonObject{{"id", "hpea"}, {"name", "Peasant"}, {"ms", 1500}}));
+    EXPECT_EQ(order[1].toObject(), (QJsonObject{{"id", "hbar"}, {"name", "Barracks"}, {"ms", 61500}}));
+    EXPECT_EQ(build["cancelled"].toArray().size(), 1);
+    const QJsonObject alice = o["players"].toArray()[1].toObject();
+    EXPECT_TRUE(alice["heroDetails"].toArray().isEmpty());
+    EXPECT_TRUE(alice["build"].toObject()["counts"].toObject().isEmpty());
+
+    const CliRun text = runCli({"info", "--details", path});
+    const QByteArray all = text.lines.join('\n');
+    EXPECT_TRUE(all.contains("Archmage level 3: Summon Water Elemental 1, Brilliance Aura 2"))
+        << all.constData();
+    EXPECT_TRUE(all.contains("build: 0:01 Peasant, 1:01 Barracks")) << all.constData();
+    EXPECT_TRUE(all.contains("0:01 [All] Alice: hi")) << all.constData();
 }
