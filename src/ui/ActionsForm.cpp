@@ -15,6 +15,7 @@
 #include <QPen>
 #include <QPixmap>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -215,6 +216,44 @@ QString actionGraphHoverText(const Wc3Info& replay, int x, int width) {
     return text;
 }
 
+QStringList buildLines(const replay::PlayerDetails& details, uint32_t untilMs) {
+    QStringList lines;
+    for (const replay::BuildEntry& entry : details.build) {
+        if (entry.time >= untilMs) {
+            break;
+        }
+        lines << QString::fromStdString(replay::clockText(entry.time)) + QLatin1Char(' ') +
+                     QString::fromUtf8(entry.name);
+    }
+    return lines;
+}
+
+int fillBuildView(const Wc3Info& replay, const replay::GameDetails& details, QTableWidget* view) {
+    view->clear();
+    view->setRowCount(0);
+    view->setColumnCount(0);
+    for (int s = 0; s < replay.slotCount && s < Wc3Info::kMaxSlots; ++s) {
+        const SlotEntry& entry = replay.slots[s];
+        if (!isListedPlayer(replay, entry)) {
+            continue;
+        }
+        const int column = view->columnCount();
+        view->insertColumn(column);
+        auto* header = new QTableWidgetItem(swatchIcon(replay, entry.record->color),
+                                            naming::replayText(entry.player->name));
+        view->setHorizontalHeaderItem(column, header);
+        const QStringList lines = buildLines(details.player(entry.player->playerId), kBuildViewMs);
+        if (view->rowCount() < lines.size()) {
+            view->setRowCount(static_cast<int>(lines.size()));
+        }
+        for (int row = 0; row < lines.size(); ++row) {
+            view->setItem(row, column, new QTableWidgetItem(lines[row]));
+        }
+        view->setColumnWidth(column, 180);
+    }
+    return 0;
+}
+
 QImage actionGraphImage(const Wc3Info& replay, QSize size) {
     QImage image(size, QImage::Format_ARGB32);
     image.fill(Qt::black);
@@ -283,7 +322,11 @@ TFormActions::TFormActions(Wc3Info& replay, QWidget* parent)
     ActionBasicView->setPalette(tablePalette);
     connect(ActionBasicView, &QTableWidget::cellDoubleClicked, this, &TFormActions::ActionBasicViewDblClick);
 
-    Panel2 = new QFrame(Splitter1);
+    ViewTabs = new QTabWidget(Splitter1);
+    ViewTabs->setObjectName(QStringLiteral("ViewTabs"));
+    ViewTabs->setDocumentMode(true);
+
+    Panel2 = new QFrame(ViewTabs);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel2->setAutoFillBackground(true);
@@ -322,8 +365,19 @@ TFormActions::TFormActions(Wc3Info& replay, QWidget* parent)
     Label1->setFont(labelFont);
     labelLayout->addWidget(Label1);
 
+    BuildView = new QTableWidget(0, 0, ViewTabs);
+    BuildView->setObjectName(QStringLiteral("BuildView"));
+    BuildView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    BuildView->setSelectionMode(QAbstractItemView::NoSelection);
+    BuildView->verticalHeader()->hide();
+    BuildView->setShowGrid(false);
+    BuildView->setFocusPolicy(Qt::NoFocus);
+    ViewTabs->addTab(Panel2, QStringLiteral("Graph"));
+    ViewTabs->addTab(BuildView, QStringLiteral("Build"));
+    connect(ViewTabs, &QTabWidget::currentChanged, this, &TFormActions::ViewTabsChange);
+
     Splitter1->addWidget(ActionBasicView);
-    Splitter1->addWidget(Panel2);
+    Splitter1->addWidget(ViewTabs);
     Splitter1->setSizes({150, 477 - 150});
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
@@ -345,6 +399,12 @@ void TFormActions::FormShow() {
 
 void TFormActions::PaintBox1Paint(QPainter& painter) {
     drawActionGraph(m_replay, painter, PaintBox1->width(), PaintBox1->height(), Label1);
+}
+
+void TFormActions::ViewTabsChange(int index) {
+    if (ViewTabs->widget(index) == BuildView && BuildView->columnCount() == 0) {
+        fillBuildView(m_replay, replay::GameDetails(m_replay), BuildView);
+    }
 }
 
 void TFormActions::PaintBox1MouseMove(QPoint at) {

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -86,6 +87,8 @@ private Q_SLOTS:
     void hoverTellsTheMinute_data();
     void hoverTellsTheMinute();
     void hoverOverTheWindowsGraph();
+    void buildLinesOfTheFirstTenMinutes();
+    void buildViewFilledWhenShown();
 
 private:
     QTemporaryDir m_home;
@@ -354,6 +357,64 @@ void ActionsFormTest::hoverOverTheWindowsGraph() {
                      Qt::NoModifier);
     QApplication::sendEvent(box, &away);
     QCOMPARE(box->toolTip(), QString());
+}
+
+namespace {
+
+// Bob builds a Barracks at 0:05 and trains a Footman at 1:05 and one at 10:05 (past the view);
+// Alice trains a Peon at 0:05; the observer Watcher orders a Farm, which nobody lists.
+fixtures::ReplaySpec buildGame() {
+    fixtures::ReplaySpec game = windows_test::teamGame();
+    game.records
+        .timeSlot(5000, {{1, fixtures::Actions().buildAt("hbar")},
+                         {2, fixtures::Actions().ability(0x40, "opeo")},
+                         {3, fixtures::Actions().buildAt("hhou")}})
+        .timeSlot(60000, {{1, fixtures::Actions().ability(0x40, "hfoo")}});
+    for (int i = 0; i < 9; ++i) {
+        game.records.timeSlot(60000);
+    }
+    game.records.timeSlot(0, {{1, fixtures::Actions().ability(0x40, "hfoo")}});
+    return game;
+}
+
+} // namespace
+
+void ActionsFormTest::buildLinesOfTheFirstTenMinutes() {
+    auto replay = parse(buildGame());
+    const replay::GameDetails details(*replay);
+    QCOMPARE(details.player(1).build.size(), size_t{3});
+    QCOMPARE(buildLines(details.player(1), kBuildViewMs), (QStringList{"0:05 Barracks", "1:05 Footman"}));
+    QCOMPARE(buildLines(details.player(1), 60000), (QStringList{"0:05 Barracks"}));
+    QCOMPARE(buildLines(details.player(2), kBuildViewMs), (QStringList{"0:05 Peon"}));
+    QVERIFY(buildLines(details.player(5), kBuildViewMs).isEmpty());
+}
+
+void ActionsFormTest::buildViewFilledWhenShown() {
+    auto replay = parse(buildGame());
+    TFormActions form(*replay);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* tabs = form.findChild<QTabWidget*>("ViewTabs");
+    auto* view = form.findChild<QTableWidget*>("BuildView");
+    QVERIFY(tabs && view);
+    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->tabText(0), QString("Graph"));
+    QCOMPARE(tabs->tabText(1), QString("Build"));
+    QCOMPARE(tabs->currentIndex(), 0); // the graph first, as before
+    QCOMPARE(view->columnCount(), 0);  // worked out only when asked for
+    tabs->setCurrentIndex(1);
+    QCOMPARE(view->columnCount(), 2); // the two listed players; not the observer
+    QCOMPARE(view->horizontalHeaderItem(0)->text(), QString("Bob"));
+    QCOMPARE(view->horizontalHeaderItem(1)->text(), QString("Alice"));
+    QCOMPARE(view->rowCount(), 2);
+    QCOMPARE(view->item(0, 0)->text(), QString("0:05 Barracks"));
+    QCOMPARE(view->item(1, 0)->text(), QString("1:05 Footman"));
+    QCOMPARE(view->item(0, 1)->text(), QString("0:05 Peon"));
+    QVERIFY(!view->item(1, 1));
+    // Back to the graph and again: filled once.
+    tabs->setCurrentIndex(0);
+    tabs->setCurrentIndex(1);
+    QCOMPARE(view->columnCount(), 2);
 }
 
 QTEST_MAIN(ActionsFormTest)
