@@ -160,8 +160,8 @@ TFormHeros::TFormHeros(QWidget* parent)
     HeroList->setSelectionMode(QAbstractItemView::NoSelection);
     HeroList->setFocusPolicy(Qt::NoFocus);
     HeroList->header()->setStretchLastSection(true);
-    HeroList->setColumnWidth(0, 150);
-    HeroList->setColumnWidth(1, 52);
+    HeroList->setColumnWidth(0, 168);
+    HeroList->setColumnWidth(1, 40);
 
     ImageList1.reserve(replay::kHeroCount);
     for (int i = 0; i < replay::kHeroCount; ++i) {
