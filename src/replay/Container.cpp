@@ -39,17 +39,18 @@ bool hasSignatureAt(const uint8_t* file, size_t size, uint64_t offset) {
 }
 
 // Where the replay starts inside the file: 0 for a plain replay; inside a NetEase GRBN container at
-// the offset its header gives (or, failing that, at the first signature within the search limit).
+// the offset its header gives; otherwise at the first signature lying wholly within the search limit
+// (a replay after other data). 0 when there is none (the file is then refused).
 size_t replayStart(const uint8_t* file, size_t size) {
-    ByteReader r(file, file + size);
-    if (size < 4 || std::memcmp(file, "GRBN", 4) != 0) {
+    if (hasSignatureAt(file, size, 0)) {
         return 0;
     }
-    r.seek(kGrbnFields);
-    const uint64_t a = r.u32(), b = r.u32(), c = r.u32();
-    if (r.ok()) {
+    ByteReader r(file, file + size);
+    if (size >= 4 && std::memcmp(file, "GRBN", 4) == 0) {
+        r.seek(kGrbnFields);
+        const uint64_t a = r.u32(), b = r.u32(), c = r.u32();
         const uint64_t offset = kGrbnHeaderSize + a + b * c;
-        if (hasSignatureAt(file, size, offset)) {
+        if (r.ok() && hasSignatureAt(file, size, offset)) {
             return static_cast<size_t>(offset);
         }
     }

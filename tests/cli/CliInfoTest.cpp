@@ -25,11 +25,11 @@ CliRun runCli(const QStringList& args) {
     return r;
 }
 
-const QStringList kKeys = {"path",         "valid",     "identifier", "versionNumber", "buildNumber",
-                           "replayLength", "gameTime",  "activeTime", "fileTime",      "gameName",
-                           "mapPath",      "mapName",   "gameType",   "playerCount",   "firstTeamSize",
-                           "winnerId",     "loserId",   "players",    "slots",         "chat",
-                           "mainView",     "playerView"};
+const QStringList kKeys = {"path",         "valid",      "identifier", "versionNumber", "buildNumber",
+                           "replayLength", "gameTime",   "activeTime", "fileTime",      "gameName",
+                           "mapPath",      "mapName",    "gameType",   "playerCount",   "firstTeamSize",
+                           "winnerId",     "loserId",    "players",    "slots",         "chat",
+                           "mainView",     "playerView", "reason"};
 
 } // namespace
 
@@ -37,6 +37,7 @@ TEST(CliInfo, JsonLinesForValidRefusedAndMissingFiles) {
     QTemporaryDir dir;
     fixtures::ReplaySpec game = fixtures::oneVersusOne();
     game.records.chat(1, 0, "gl <b>hf</b>")
+        .chat(2, 0, "\xEF\xBB\xBFhi") // a message that starts with a byte order mark keeps it
         .timeSlot(100, {{1, fixtures::Actions().rightClick()}})
         .leave(1, 2, 7);
     const QString valid = dir.filePath("game.w3g");
@@ -63,10 +64,13 @@ TEST(CliInfo, JsonLinesForValidRefusedAndMissingFiles) {
     EXPECT_EQ(bob["slotIndex"].toInt(), 0);
     EXPECT_EQ(bob["actionList"].toArray().size(), 1);
     EXPECT_EQ(a["chat"].toArray()[0].toObject()["text"].toString(), "gl <b>hf</b>");
+    EXPECT_EQ(a["chat"].toArray()[1].toObject()["text"].toString(), QString::fromUtf8("\xEF\xBB\xBFhi"));
+    EXPECT_EQ(a["reason"].toString(), "");
     EXPECT_EQ(a["mainView"].toArray()[0].toArray()[0].toString(), "Identifier ");
     EXPECT_EQ(a["playerView"].toArray()[1].toObject()["result"].toString(), "loss");
 
     EXPECT_FALSE(b["valid"].toBool());
+    EXPECT_EQ(b["reason"].toString(), "not a replay");
     EXPECT_EQ(b["gameType"].toArray(), (QJsonArray{0, 0, 0, 0}));
     EXPECT_TRUE(b["players"].toArray().isEmpty());
     EXPECT_EQ(b["gameName"].toString(), "");
