@@ -1,12 +1,14 @@
 // The real kesta-cli binary: `info --json` on a valid, a refused and a missing file.
 #include "fixtures/ReplayWriter.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -74,6 +76,14 @@ TEST(CliInfo, JsonLinesForValidRefusedAndMissingFiles) {
     EXPECT_EQ(b["gameType"].toArray(), (QJsonArray{0, 0, 0, 0}));
     EXPECT_TRUE(b["players"].toArray().isEmpty());
     EXPECT_EQ(b["gameName"].toString(), "");
+
+    // A FIFO named like a replay is refused at once instead of waiting for a writer.
+    const QString fifo = dir.filePath("LastReplay.w3g");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    CliRun pipe = runCli({"info", "--json", fifo});
+    EXPECT_EQ(pipe.status, 0);
+    ASSERT_EQ(pipe.lines.size(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(pipe.lines[0]).object()["reason"].toString(), "not a regular file");
 
     CliRun missing = runCli({"info", "--json", dir.filePath("absent.w3g")});
     EXPECT_EQ(missing.status, 1);
