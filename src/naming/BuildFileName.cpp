@@ -14,7 +14,9 @@ namespace naming {
 
 QString replayText(const char* bytes, std::size_t length) {
     const auto size = static_cast<qsizetype>(length);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // A leading byte order mark is part of the text (a chat message may start with one).
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8.decode(QByteArrayView(bytes, size));
     if (!utf8.hasError()) {
         return text;

@@ -22,7 +22,7 @@ constexpr Row kClassicRows[] = {
     {0x07, K::Fixed, 4, false},    {0x10, K::Fixed, 14, true},      {0x11, K::Fixed, 22, true},
     {0x12, K::Fixed, 30, true},    {0x13, K::Fixed, 38, true},      {0x14, K::Fixed, 43, true},
     {0x16, K::Selection, 0, true}, {0x17, K::Selection, 0, true},   {0x18, K::Fixed, 2, true},
-    {0x19, K::Fixed, 1, false},    {0x1A, K::ClassicSub, 0, false}, {0x1B, K::Fixed, 9, true},
+    {0x19, K::Fixed, 1, false},    {0x1A, K::ClassicSub, 0, false}, {0x1B, K::Fixed, 9, false},
     {0x1C, K::Fixed, 9, true},     {0x1D, K::Fixed, 8, true},       {0x1E, K::Fixed, 5, true},
     {0x20, K::Fixed, 0, false},    {0x21, K::Fixed, 8, false},      {0x27, K::Fixed, 5, false},
     {0x28, K::Fixed, 5, false},    {0x2D, K::Fixed, 5, false},      {0x2E, K::Fixed, 4, false},
@@ -93,9 +93,12 @@ const ActionTable& renumberedActionTable() {
     static const ActionTable table = [] {
         const ActionTable& modern = modernActionTable();
         ActionTable t = modern;
-        for (size_t raw = +ActionId::FirstRenumbered; raw < t.size(); ++raw) {
-            t[raw] = raw + 1 < t.size() ? modern[raw + 1] : ActionSpec{};
+        for (size_t raw = +ActionId::FirstRenumbered; raw <= +ActionId::LastRenumbered; ++raw) {
+            t[raw] = modern[raw + 1];
         }
+        // The last id of the older numbering has no raw id of its own any more.
+        t[+ActionId::LastRenumbered + 1] = ActionSpec{};
+        t[+ActionId::LastRenumbered + 1].id = +ActionId::LastRenumbered + 1;
         return t;
     }();
     return table;

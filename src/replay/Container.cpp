@@ -1,6 +1,7 @@
 #include "Container.h"
 
 #include "ByteReader.h"
+#include "Wc3Info.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,6 +16,7 @@ namespace {
 constexpr char kSignature[] = "Warcraft III recorded game\x1A"; // followed by its zero: 28 bytes
 constexpr size_t kSignatureSize = 28;
 constexpr uint16_t kFirstAcceptedBuild = 6018;
+constexpr uint64_t kMaxDataSize = Wc3Info::kMaxDataSize;
 // zlib cannot expand data by more than about 1032:1; a block that claims more is damaged.
 constexpr uint64_t kMaxInflateRatio = 1032;
 // How far into a file that does not start with a replay the replay is searched for.
@@ -39,17 +41,18 @@ bool hasSignatureAt(const uint8_t* file, size_t size, uint64_t offset) {
 }
 
 // Where the replay starts inside the file: 0 for a plain replay; inside a NetEase GRBN container at
-// the offset its header gives (or, failing that, at the first signature within the search limit).
+// the offset its header gives; otherwise at the first signature lying wholly within the search limit
+// (a replay after other data). 0 when there is none (the file is then refused).
 size_t replayStart(const uint8_t* file, size_t size) {
-    ByteReader r(file, file + size);
-    if (size < 4 || std::memcmp(file, "GRBN", 4) != 0) {
+    if (hasSignatureAt(file, size, 0)) {
         return 0;
     }
-    r.seek(kGrbnFields);
-    const uint64_t a = r.u32(), b = r.u32(), c = r.u32();
-    if (r.ok()) {
+    ByteReader r(file, file + size);
+    if (size >= 4 && std::memcmp(file, "GRBN", 4) == 0) {
+        r.seek(kGrbnFields);
+        const uint64_t a = r.u32(), b = r.u32(), c = r.u32();
         const uint64_t offset = kGrbnHeaderSize + a + b * c;
-        if (hasSignatureAt(file, size, offset)) {
+        if (r.ok() && hasSignatureAt(file, size, offset)) {
             return static_cast<size_t>(offset);
         }
     }
@@ -71,32 +74,83 @@ public:
     Inflater& operator=(const Inflater&) = delete;
 
     bool ok() const { return m_ok; }
-    // Inflates in into out (as far as both go, without needing a stream end); the bytes written, or
-    // -1 when the stream is damaged.
-    long inflateInto(const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t outSize) {
-        if (inflateReset(&m_z) != Z_OK) {
-            return -1;
-        }
+    // Starts a new stream over in.
+    bool reset(const uint8_t* in, uint32_t inSize) {
         m_z.next_in = const_cast<Bytef*>(in);
         m_z.avail_in = inSize;
+        m_ended = false;
+        m_first = true;
+        return inflateReset(&m_z) == Z_OK;
+    }
+    // Inflates the next output into out (as far as the input goes, without needing a stream end):
+    // the bytes written, or -1 when the stream is damaged.
+    long inflateInto(uint8_t* out, uint32_t outSize) {
+        if (m_ended) {
+            return 0;
+        }
         m_z.next_out = out;
         m_z.avail_out = outSize;
         const int rc = inflate(&m_z, Z_SYNC_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END) {
+        const long written = static_cast<long>(outSize - m_z.avail_out);
+        const bool first = m_first;
+        m_first = false;
+        if (rc == Z_STREAM_END) {
+            m_ended = true;
+        } else if (rc == Z_BUF_ERROR && !first) {
+            return written; // no more output from this block's input
+        } else if (rc != Z_OK) {
             return -1;
         }
-        return static_cast<long>(m_z.total_out);
+        return written;
     }
 
 private:
     z_stream m_z{};
     bool m_ok = false;
+    bool m_ended = false;
+    bool m_first = true;
 };
 
 struct Block {
     const uint8_t* z;
     uint32_t c, d;
 };
+
+// The claimed total is reserved at once when it is at most this many times the replay's size (real
+// replays inflate about 3 to 10 times; a long idle stretch compresses better, so this is no limit).
+constexpr uint64_t kPlausibleRatio = 32;
+// Output is produced in steps of at most this many bytes, so the data never grows by more than one
+// step beyond what a block really gave.
+constexpr uint32_t kInflateStep = 1 << 20;
+constexpr long kDamaged = -1;
+constexpr long kTooLarge = -2;
+
+// Inflates one block onto the end of data, growing it by what the block gives (never more than its
+// claimed size). The bytes produced, kDamaged, or kTooLarge when data would pass kMaxDataSize.
+long inflateBlock(Inflater& inflater, const Block& b, ReplayBytes& data) {
+    if (!inflater.reset(b.z, b.c)) {
+        return kDamaged;
+    }
+    uint32_t produced = 0;
+    while (produced < b.d) {
+        const uint32_t step = std::min(b.d - produced, kInflateStep);
+        const size_t at = data.size();
+        if (at + step > kMaxDataSize) {
+            return kTooLarge;
+        }
+        data.resize(at + step);
+        const long got = inflater.inflateInto(data.data() + at, step);
+        if (got < 0) {
+            return kDamaged;
+        }
+        data.resize(at + static_cast<size_t>(got));
+        produced += static_cast<uint32_t>(got);
+        if (static_cast<uint32_t>(got) < step) {
+            break; // the block's input is used up (or its stream ended)
+        }
+    }
+    return static_cast<long>(produced);
+}
 
 } // namespace
 
@@ -203,33 +257,48 @@ bool readContainer(const uint8_t* file, size_t fileSize, ReplayState& s) {
         total += d;
     }
 
-    s.data.resize(static_cast<size_t>(total));
+    // The data grows as the blocks really inflate: a block's claimed size is only an upper bound.
+    // Room for the claimed total is reserved up front only when it is plausible for the file.
+    if (total <= std::min<uint64_t>(kMaxDataSize, uint64_t{size} * kPlausibleRatio)) {
+        s.data.reserve(static_cast<size_t>(total));
+    }
     bool allInflated = true;
-    size_t out = 0;
     Inflater inflater;
     if (!inflater.ok()) {
         s.refusal = Refusal::DataTooLarge;
         return false;
     }
-    for (size_t i = 0; i < blocks.size(); ++i) {
+    for (size_t i = 0; i < blocks.size() && allInflated; ++i) {
         const Block& b = blocks[i];
-        if (b.d == 0) {
-            continue;
-        }
-        const long produced = inflater.inflateInto(b.z, b.c, s.data.data() + out, b.d);
-        if (produced < 0) {
+        const long produced = inflateBlock(inflater, b, s.data);
+        if (produced == kDamaged) {
             s.refusal = Refusal::DamagedBlock;
             s.damagedBlock = static_cast<uint32_t>(i + 1);
             return false;
         }
-        if (static_cast<uint64_t>(produced) < b.d) {
-            std::memset(s.data.data() + out + produced, 0, b.d - static_cast<size_t>(produced));
-            allInflated = false;
+        if (produced == kTooLarge) {
+            s.refusal = Refusal::DataTooLarge;
+            return false;
         }
-        out += b.d;
+        // A block that gives less than it claims ends the data: what would follow it has no place.
+        allInflated = static_cast<uint64_t>(produced) == b.d;
     }
     s.complete = blocks.size() == blockCount && allInflated;
     return true;
+}
+
+size_t replayExtent(const uint8_t* prefix, size_t prefixSize, size_t fileSize) {
+    const size_t start = replayStart(prefix, prefixSize);
+    if (!hasSignatureAt(prefix, prefixSize, start)) {
+        return fileSize; // no replay found in the prefix: the whole file decides
+    }
+    ByteReader header(prefix, prefix + prefixSize);
+    header.seek(start + kOwnLength);
+    const uint32_t ownLength = header.u32();
+    if (!header.ok() || ownLength < kHeaderV1Size || start + uint64_t{ownLength} > fileSize) {
+        return fileSize;
+    }
+    return start + ownLength;
 }
 
 } // namespace replay

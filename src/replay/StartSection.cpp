@@ -15,6 +15,7 @@ constexpr uint8_t kMetadataPlayers = 3;
 // The slot table: id (1), u16 length, count (1), records; the length counts 7 + the records.
 constexpr size_t kSlotTableFixedLength = 7;
 constexpr size_t kLongestSlotRecord = sizeof(SlotRecord);
+constexpr size_t kShortSlotRecord = 8;
 // After the slot table: u32 random seed, u8 select mode, u8 start-spot count.
 constexpr size_t kAfterSlotTable = 6;
 
@@ -168,12 +169,16 @@ SlotRecord decodeSlot(ByteReader r, size_t recordSize) {
                       field[5], field[6], field[7], field[8]};
 }
 
-// The size of each slot record: the table's length holds 7 + count records.
+// The size of each slot record: the table's length holds 7 + count records of 9 bytes, or of 8
+// (the early patches, without the handicap), or of more (the rest is stepped over).
 size_t slotRecordSize(uint16_t tableLength, int count) {
-    if (count > 0 && tableLength >= kSlotTableFixedLength &&
-        (tableLength - kSlotTableFixedLength) % count == 0 &&
-        static_cast<size_t>(tableLength - kSlotTableFixedLength) / count > kLongestSlotRecord) {
-        return static_cast<size_t>(tableLength - kSlotTableFixedLength) / count;
+    if (count > 0 && tableLength >= kSlotTableFixedLength) {
+        const size_t records = tableLength - kSlotTableFixedLength;
+        const size_t size = records / static_cast<size_t>(count);
+        if (records % static_cast<size_t>(count) == 0 &&
+            (size == kShortSlotRecord || size > kLongestSlotRecord)) {
+            return size;
+        }
     }
     return kLongestSlotRecord;
 }

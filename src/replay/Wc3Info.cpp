@@ -8,6 +8,7 @@
 #include "RecordStream.h"
 #include "StartSection.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -28,22 +29,82 @@ constexpr uint32_t kFirstReforged2Version = 10100; // 2.0
 // Text the filing layer uses for "no file".
 constexpr char kNoFile[] = "0";
 
+// A file descriptor, closed when it goes out of scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Reads up to size bytes at offset into out; the bytes read.
+size_t readAt(int fd, uint8_t* out, size_t size, off_t offset) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, out + done, size - done, offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+// Reads the part of the file at path that a replay can use. The file is opened without blocking (a
+// FIFO or device named like a replay must not hang the reader) and must be a regular file no larger
+// than any replay.
+Refusal readReplayFile(const std::string& path, std::vector<uint8_t>& image) {
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat st {};
+    if (fd.get() < 0) {
+        // A socket cannot be opened at all: say what it is rather than that it is missing.
+        return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? Refusal::NotRegular
+                                                                      : Refusal::CannotOpen;
+    }
+    if (::fstat(fd.get(), &st) != 0) {
+        return Refusal::CannotOpen;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return Refusal::NotRegular;
+    }
+    const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
+    if (fileSize > Wc3Info::kMaxFileSize) {
+        return Refusal::FileTooLarge;
+    }
+    image.resize(static_cast<size_t>(std::min<uint64_t>(fileSize, kReplayPrefix)));
+    image.resize(readAt(fd.get(), image.data(), image.size(), 0));
+    const size_t extent = replayExtent(image.data(), image.size(), static_cast<size_t>(fileSize));
+    if (extent > image.size()) {
+        const size_t have = image.size();
+        image.resize(extent);
+        image.resize(have + readAt(fd.get(), image.data() + have, extent - have, static_cast<off_t>(have)));
+    }
+    return Refusal::None;
+}
+
 } // namespace
 
 Wc3Info::Wc3Info(const std::string& path, ActionVisitor* visitor) {
     if (path.empty() || path == kNoFile) {
         return;
     }
-    const std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f) {
-        refuse(Refusal::CannotOpen);
-        return;
-    }
     std::vector<uint8_t> image;
-    struct stat st {};
-    if (fstat(fileno(f.get()), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        image.resize(static_cast<size_t>(st.st_size));
-        image.resize(std::fread(image.data(), 1, image.size(), f.get()));
+    const Refusal why = readReplayFile(path, image);
+    if (why != Refusal::None) {
+        refuse(why);
+        return;
     }
     parse(image.data(), image.size(), visitor);
     if (valid) {

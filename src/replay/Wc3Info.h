@@ -189,8 +189,8 @@ class Wc3Info : public ReplayState {
 public:
     // Files larger than this are refused unread; no real replay comes near it.
     static constexpr uint64_t kMaxFileSize = uint64_t{256} << 20;
-    // The decompressed data may not grow past this (real replays hold a few MiB).
-    static constexpr uint64_t kMaxDataSize = uint64_t{256} << 20;
+    // The decompressed data may not grow past this: the largest real replays hold about 10 MiB.
+    static constexpr uint64_t kMaxDataSize = uint64_t{128} << 20;
 
     // Reads the file at path. An empty path or "0" gives a refused object (reason None); the file is
     // opened without blocking and must be a regular file.

@@ -1,12 +1,14 @@
 // The real kesta-cli binary: `info --json` on a valid, a refused and a missing file.
 #include "fixtures/ReplayWriter.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -25,11 +27,11 @@ CliRun runCli(const QStringList& args) {
     return r;
 }
 
-const QStringList kKeys = {"path",          "reason",       "valid",     "identifier", "versionNumber",
-                           "buildNumber",   "replayLength", "gameTime",  "activeTime", "fileTime",
-                           "gameName",      "mapPath",      "mapName",   "gameType",   "playerCount",
-                           "firstTeamSize", "winnerId",     "loserId",   "players",    "slots",
-                           "chat",          "mainView",     "playerView"};
+const QStringList kKeys = {"path",         "valid",      "identifier", "versionNumber", "buildNumber",
+                           "replayLength", "gameTime",   "activeTime", "fileTime",      "gameName",
+                           "mapPath",      "mapName",    "gameType",   "playerCount",   "firstTeamSize",
+                           "winnerId",     "loserId",    "players",    "slots",         "chat",
+                           "mainView",     "playerView", "reason"};
 
 } // namespace
 
@@ -37,6 +39,7 @@ TEST(CliInfo, JsonLinesForValidRefusedAndMissingFiles) {
     QTemporaryDir dir;
     fixtures::ReplaySpec game = fixtures::oneVersusOne();
     game.records.chat(1, 0, "gl <b>hf</b>")
+        .chat(2, 0, "\xEF\xBB\xBFhi") // a message that starts with a byte order mark keeps it
         .timeSlot(100, {{1, fixtures::Actions().rightClick()}})
         .leave(1, 2, 7);
     const QString valid = dir.filePath("game.w3g");
@@ -63,13 +66,24 @@ TEST(CliInfo, JsonLinesForValidRefusedAndMissingFiles) {
     EXPECT_EQ(bob["slotIndex"].toInt(), 0);
     EXPECT_EQ(bob["actionList"].toArray().size(), 1);
     EXPECT_EQ(a["chat"].toArray()[0].toObject()["text"].toString(), "gl <b>hf</b>");
+    EXPECT_EQ(a["chat"].toArray()[1].toObject()["text"].toString(), QString::fromUtf8("\xEF\xBB\xBFhi"));
+    EXPECT_EQ(a["reason"].toString(), "");
     EXPECT_EQ(a["mainView"].toArray()[0].toArray()[0].toString(), "Identifier ");
     EXPECT_EQ(a["playerView"].toArray()[1].toObject()["result"].toString(), "loss");
 
     EXPECT_FALSE(b["valid"].toBool());
+    EXPECT_EQ(b["reason"].toString(), "not a replay");
     EXPECT_EQ(b["gameType"].toArray(), (QJsonArray{0, 0, 0, 0}));
     EXPECT_TRUE(b["players"].toArray().isEmpty());
     EXPECT_EQ(b["gameName"].toString(), "");
+
+    // A FIFO named like a replay is refused at once instead of waiting for a writer.
+    const QString fifo = dir.filePath("LastReplay.w3g");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    CliRun pipe = runCli({"info", "--json", fifo});
+    EXPECT_EQ(pipe.status, 0);
+    ASSERT_EQ(pipe.lines.size(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(pipe.lines[0]).object()["reason"].toString(), "not a regular file");
 
     CliRun missing = runCli({"info", "--json", dir.filePath("absent.w3g")});
     EXPECT_EQ(missing.status, 1);

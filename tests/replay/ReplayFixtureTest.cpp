@@ -592,3 +592,93 @@ TEST(SlotFacts, AccessorsDecodeTheRawCodes) {
     EXPECT_FALSE(info->slots[5].isUsed()); // past the table: no record
     EXPECT_TRUE(info->isCustomGame());
 }
+
+TEST(Container, AReplayAfterOtherDataIsFoundWithinTheFirstMiB) {
+    const Bytes replay = fixtures::buildReplay(fixtures::oneVersusOne());
+    struct Case {
+        size_t before;
+        bool valid;
+    };
+    // 1 MiB - 28: the signature ends exactly at the limit; one byte later it does not fit.
+    for (const Case c : {Case{3000, true}, Case{(1u << 20) - 28, true}, Case{(1u << 20) - 27, false}}) {
+        Bytes file(c.before, 0x5A);
+        file.insert(file.end(), replay.begin(), replay.end());
+        auto info = parse(file);
+        EXPECT_EQ(info->valid, c.valid) << c.before;
+        if (c.valid) {
+            EXPECT_STREQ(info->players[1].name, "Alice") << c.before;
+        } else {
+            EXPECT_EQ(info->refusal, Refusal::NotAReplay) << c.before;
+        }
+    }
+}
+
+TEST(StartSection, SlotRecordsOf8BytesHaveNoHandicap) {
+    ReplaySpec game = fixtures::oneVersusOne();
+    game.build = 6018;
+    game.slotRecordSize = 8;
+    game.slots[1].aiLevel = 2;
+    game.records.chat(2, 0, "after the table");
+    auto info = parse(game);
+    ASSERT_TRUE(info->valid);
+    ASSERT_EQ(info->slotCount, 2);
+    EXPECT_EQ(info->playerCount, 2);
+    EXPECT_EQ(info->slots[1].player, &info->players[1]);
+    EXPECT_EQ(info->slots[1].record->team, 1);
+    EXPECT_EQ(info->slots[1].record->race, 0x02);
+    EXPECT_EQ(info->slots[1].record->aiLevel, 2);
+    EXPECT_EQ(info->slots[1].record->handicap, 0);
+    EXPECT_EQ(info->chat.size(), 1u);
+}
+
+TEST(Actions, SelectEventIsReadButNeverCounted) {
+    for (uint16_t build : {6030, 6059, 6117}) {
+        ReplaySpec game = fixtures::oneVersusOne();
+        game.build = build;
+        game.records.timeSlot(100, {{1, Actions().rightClick().id(0x1B, 9).id(0x1B, 9).rightClick()}});
+        auto info = parse(game);
+        ASSERT_EQ(info->players[0].actions.size(), 2u) << build;
+        EXPECT_EQ(info->players[0].actions[1].actionId, 0x12) << build;
+        EXPECT_EQ(info->irregularBlocks, 0) << build;
+    }
+}
+
+TEST(Actions, EverySizeOfTheLaterPatchesIsSteppedOver) {
+    struct Case {
+        uint32_t version;
+        uint16_t build;
+        bool kind38; // the 2.0.2 numbering
+        uint8_t id;
+        size_t size;
+    };
+    const Case cases[] = {
+        {26, 6059, false, 0x15, 51},   {26, 6059, false, 0x1F, 5},     {26, 6059, false, 0x63, 8},
+        {26, 6059, false, 0x64, 8},    {26, 6059, false, 0x65, 8},     {26, 6059, false, 0xA0, 14},
+        {26, 6059, false, 0xA1, 9},    {10032, 6105, false, 0xA0, 14}, {10032, 6105, false, 0x92, 4},
+        {10100, 6117, true, 0x92, 4},  {10100, 6117, true, 0x93, 4},   {10100, 6117, true, 0x94, 4},
+        {10100, 6117, true, 0xA0, 14}, {10100, 6117, true, 0xA1, 9},   {10100, 6117, true, 0xF0, 0},
+        {10100, 6117, true, 0x7A, 16}, {10100, 6117, true, 0x79, 20},
+    };
+    for (const Case& c : cases) {
+        ReplaySpec game = fixtures::oneVersusOne();
+        game.version = c.version;
+        game.build = c.build;
+        game.wideBlockHeaders = c.build >= 6091;
+        if (c.kind38) {
+            game.metadata = fixtures::metadataRecord(0x38, 4, {});
+        }
+        game.records.timeSlot(100, {{1, Actions().id(c.id, c.size).rightClick()}});
+        auto info = parse(game);
+        EXPECT_EQ(info->players[0].actions.size(), 1u)
+            << std::hex << int(c.id) << " in " << std::dec << c.version;
+        EXPECT_EQ(info->irregularBlocks, 0) << std::hex << int(c.id) << " in " << std::dec << c.version;
+    }
+}
+
+TEST(RecordStream, ChatKeepsALeadingByteOrderMark) {
+    ReplaySpec game = fixtures::oneVersusOne();
+    game.records.chat(1, 0, "\xEF\xBB\xBFgl hf");
+    auto info = parse(game);
+    ASSERT_EQ(info->chat.size(), 1u);
+    EXPECT_STREQ(info->chat[0].text, "\xEF\xBB\xBFgl hf");
+}
