@@ -50,7 +50,7 @@ GameDetails::HeroLog& GameDetails::hero(PlayerLog& log, int index, uint32_t time
             return h;
         }
     }
-    log.heroes.push_back(HeroLog{index, time, false, {}});
+    log.heroes.push_back(HeroLog{index, time, {}});
     return log.heroes.back();
 }
 
@@ -66,9 +66,8 @@ void GameDetails::timeSlot(uint32_t) {
 }
 
 void GameDetails::action(const ActionEvent& e) {
-    if (e.player &&
-        (e.actionId == kAbility || e.actionId == kAbilityAtPoint || e.actionId == kAbilityOnObject ||
-                     e.actionId == kRemoveFromQueue)) {
+    if (e.player && (e.actionId == kAbility || e.actionId == kAbilityAtPoint ||
+                     e.actionId == kAbilityOnObject || e.actionId == kRemoveFromQueue)) {
         m_slot.push_back({e.player->playerId, e.gameTime, e.actionId, e.operands, e.operandSize});
     }
 }
@@ -101,7 +100,7 @@ void GameDetails::add(int playerId, uint32_t time, uint8_t actionId, const uint8
                 return;
             }
             if (const int h = heroIndexOf(id); h >= 0) {
-                hero(log, h, time).trained = true;
+                hero(log, h, time); // dates the hero; it is listed once it learns a skill
                 return;
             }
         }

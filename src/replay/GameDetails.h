@@ -3,7 +3,8 @@
 //
 // Computed when asked for, by walking a parsed replay's actions again (GameDetails(replay)), so the
 // plain parse pays nothing for it. As an ActionVisitor it can also be handed to the parse; then
-// finish() settles what needs the whole game (retraining, the legal levels) before the results are read.
+// finish() settles what needs the whole game (which hero a Tome of Retraining reset) before the results
+// are read.
 #pragma once
 
 #include "GameData.h"
@@ -21,7 +22,7 @@ namespace replay {
 struct HeroDetail {
     int hero = -1;            // hero index (heroId/heroName)
     uint32_t firstSeen = 0;   // ms: its training order or its first skill, whichever came first
-    int level = 0;            // the highest level its skills show (one skill point a level)
+    int level = 0;            // skill points spent (one a level); the most before or after a retraining
     int skillLevels[4] = {};  // the level of each of its four skills (after its last retraining)
     std::vector<int> learned; // skill indices (0..3) in learning order, since the last retraining
     int retrainings = 0;      // Tomes of Retraining that reset it
@@ -38,7 +39,7 @@ struct PlayerDetails {
     std::vector<HeroDetail> heroes;    // in order of first appearance
     std::vector<BuildEntry> build;     // in order, without the orders taken back from a queue
     std::map<std::string, int> counts; // id to how many of `build` carry it
-    std::vector<BuildEntry> cancelled;    // orders taken back from a queue, as they were given
+    std::vector<BuildEntry> cancelled; // orders taken back from a queue, as they were given
 };
 
 class GameDetails : public ActionVisitor {
@@ -55,7 +56,7 @@ public:
     void timeSlot(uint32_t gameTime) override;
     void action(const ActionEvent& event) override;
     void takeBack() override;
-    // Settles heroes' retraining and levels. Call once after the walk.
+    // Settles retraining, skill levels and counts. Call once after the walk.
     void finish();
 
     const PlayerDetails& player(int id) const;
@@ -74,7 +75,6 @@ private:
     struct HeroLog {
         int hero = -1;
         uint32_t firstSeen = 0;
-        bool trained = false;
         std::vector<Learn> learns;
     };
     struct PlayerLog {
