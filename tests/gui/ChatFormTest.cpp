@@ -237,4 +237,4 @@ void ChatFormTest::copyAllTakesTimesAndNames() {
 }
 
 QTEST_MAIN(ChatFormTest)
-#include "tst_chatform.moc"
+#include "ChatFormTest.moc"

@@ -257,4 +257,4 @@ void HerosFormTest::listFollowsTheSelection() {
 }
 
 QTEST_MAIN(HerosFormTest)
-#include "tst_herosform.moc"
+#include "HerosFormTest.moc"

@@ -418,4 +418,4 @@ void ActionsFormTest::buildViewFilledWhenShown() {
 }
 
 QTEST_MAIN(ActionsFormTest)
-#include "tst_actionsform.moc"
+#include "ActionsFormTest.moc"

@@ -296,4 +296,4 @@ void LadderLookupTest::w3championsFromReplay() {
 }
 
 QTEST_MAIN(LadderLookupTest)
-#include "tst_ladderlookup.moc"
+#include "LadderLookupTest.moc"
