@@ -181,8 +181,11 @@ void MainWindowTest::layoutNamesAndSizes() {
         gatewayTexts << a->text();
         gatewayNames << a->objectName();
     }
-    QCOMPARE(gatewayTexts, QStringList({"&Lordaeron", "&Azeroth", "&Northrend", "&Kalimdor"}));
-    QCOMPARE(gatewayNames, QStringList({"Lordaeron", "Azeroth", "Northrend", "Kalimdor"}));
+    // The four gateways, then apart from them the W3Champions profile.
+    QCOMPARE(gatewayTexts,
+             QStringList({"&Lordaeron", "&Azeroth", "&Northrend", "&Kalimdor", "", "W3Champions"}));
+    QCOMPARE(gatewayNames, QStringList({"Lordaeron", "Azeroth", "Northrend", "Kalimdor", "", "W3Champions"}));
+    QVERIFY(TFormMainTest::PopupMenu2(w)->actions()[4]->isSeparator());
     QCOMPARE(TFormMainTest::TrayIcon(w)->toolTip(), QStringLiteral("KESTA By Marvek"));
 }
 
