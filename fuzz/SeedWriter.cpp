@@ -4,6 +4,37 @@
 #include <string>
 
 using fixtures::Actions;
+using fixtures::Bytes;
+
+namespace {
+
+// A replay whose blocks claim what zlib could at most give for their size (1032 times), each a short
+// stream padded with junk, about 256 KiB in all: a reader that trusts the claims allocates and fills
+// about 250 MB.
+Bytes craftedSize(fixtures::ReplaySpec game) {
+    game.wideBlockHeaders = true;
+    Bytes bytes = fixtures::buildReplay(game);
+    const Bytes small = fixtures::buildReplay(fixtures::oneVersusOne());
+    const Bytes stream(small.begin() + 0x44 + 8, small.end()); // a short zlib stream
+    const uint32_t c = 1 << 14;
+    uint32_t count = 1;
+    while (bytes.size() + 12 + c <= (1u << 18)) {
+        fixtures::putU32(bytes, c);
+        fixtures::putU32(bytes, c * 1032);
+        fixtures::putU32(bytes, 0);
+        Bytes block(stream.begin(), stream.end());
+        block.resize(c, 0x5A);
+        bytes.insert(bytes.end(), block.begin(), block.end());
+        ++count;
+    }
+    for (int i = 0; i < 4; ++i) {
+        bytes[0x20 + i] = static_cast<uint8_t>(bytes.size() >> (8 * i));
+        bytes[0x2C + i] = static_cast<uint8_t>(count >> (8 * i));
+    }
+    return bytes;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -31,5 +62,6 @@ int main(int argc, char** argv) {
         0x38, 3, fixtures::protobufField(1, fixtures::protobufPlayer(2, "Alice#1234")));
     reforged.records.timeSlot(100, {{1, Actions().raw({0x77, 'a', 0, 'b', 0, 1, 2, 3, 4}).rightClick()}});
     fixtures::writeFile(dir + "/reforged.w3g", fixtures::buildReplay(reforged));
+    fixtures::writeFile(dir + "/crafted-size.w3g", craftedSize(classic));
     return 0;
 }

@@ -1,6 +1,7 @@
 // kesta-cli info: the facts of each replay, as readable text or as one JSON object per line.
 #include "CliText.h"
 #include "Command.h"
+#include "GameDetails.h"
 #include "Naming.h"
 #include "ReplayText.h"
 #include "SummaryRows.h"
@@ -24,10 +25,58 @@ int slotIndexOf(const Wc3Info& info, const PlayerRecord& p) {
     return -1;
 }
 
-QJsonObject toJson(const QString& path, const Wc3Info& info, bool withActions) {
+QJsonArray buildList(const std::vector<replay::BuildEntry>& entries) {
+    QJsonArray list;
+    for (const replay::BuildEntry& e : entries) {
+        list.append(QJsonObject{{"id", QString::fromLatin1(e.id)},
+                                {"name", QString::fromUtf8(e.name)},
+                                {"ms", static_cast<qint64>(e.time)}});
+    }
+    return list;
+}
+
+// The skills of a hero in learning order, each once with its level.
+QJsonArray skillList(const replay::HeroDetail& hero) {
+    QJsonArray skills;
+    bool listed[4] = {};
+    const replay::HeroSkills& table = replay::heroSkills(hero.hero);
+    for (const int s : hero.learned) {
+        if (!listed[s]) {
+            listed[s] = true;
+            skills.append(QJsonObject{{"id", QString::fromLatin1(table.skills[s].id)},
+                                      {"name", QString::fromUtf8(table.skills[s].name)},
+                                      {"level", hero.skillLevels[s]}});
+        }
+    }
+    return skills;
+}
+
+void addDetails(QJsonObject& j, const replay::PlayerDetails& details) {
+    QJsonArray heroes;
+    for (const replay::HeroDetail& hero : details.heroes) {
+        heroes.append(QJsonObject{{"id", QString::fromLatin1(replay::heroId(hero.hero))},
+                                  {"name", QString::fromUtf8(replay::heroName(hero.hero))},
+                                  {"level", hero.level},
+                                  {"skills", skillList(hero)},
+                                  {"retrainings", hero.retrainings}});
+    }
+    j["heroDetails"] = heroes;
+    QJsonObject counts;
+    for (const auto& [id, count] : details.counts) {
+        counts[QString::fromLatin1(id.c_str())] = count;
+    }
+    j["build"] = QJsonObject{
+        {"counts", counts}, {"order", buildList(details.build)}, {"cancelled", buildList(details.cancelled)}};
+}
+
+QJsonObject toJson(const QString& path, const Wc3Info& info, bool withActions, bool withDetails) {
+    // Computed only when asked for: a second walk over the actions.
+    const std::unique_ptr<replay::GameDetails> details =
+        withDetails ? std::make_unique<replay::GameDetails>(info) : nullptr;
     QJsonObject o;
     o["path"] = path;
     o["valid"] = info.valid;
+    o["reason"] = QString::fromStdString(info.refusalText());
     o["identifier"] = naming::replayText(info.identifier);
     o["versionNumber"] = static_cast<qint64>(info.versionNumber);
     o["buildNumber"] = info.buildNumber;
@@ -71,6 +120,9 @@ QJsonObject toJson(const QString& path, const Wc3Info& info, bool withActions) {
             }
             j["actionList"] = list;
         }
+        if (details) {
+            addDetails(j, details->player(p.playerId));
+        }
         players.append(j);
     }
     o["players"] = players;
@@ -93,7 +145,8 @@ QJsonObject toJson(const QString& path, const Wc3Info& info, bool withActions) {
     for (const ChatEntry& c : info.chat) {
         chat.append(QJsonObject{{"mode", static_cast<qint64>(c.mode)},
                                 {"playerId", c.player->playerId},
-                                {"text", naming::replayText(c.text)}});
+                                {"text", naming::replayText(c.text)},
+                                {"time", static_cast<qint64>(c.time)}});
     }
     o["chat"] = chat;
 
@@ -120,11 +173,42 @@ QJsonObject toJson(const QString& path, const Wc3Info& info, bool withActions) {
     return o;
 }
 
-void printText(const QString& path, const Wc3Info& info, bool withActions) {
-    cli::printLine(path + (info.valid ? QString() : QStringLiteral(": not a replay this program can read")));
+// "    Archmage 5: Water Elemental 3, Brilliance Aura 2" and "    0:32 Peasant, 1:05 Barracks, ...".
+void printDetails(const replay::PlayerDetails& details) {
+    for (const replay::HeroDetail& hero : details.heroes) {
+        QStringList skills;
+        const replay::HeroSkills& table = replay::heroSkills(hero.hero);
+        for (int s = 0; s < 4; ++s) {
+            if (hero.skillLevels[s] > 0) {
+                skills << QStringLiteral("%1 %2")
+                              .arg(QString::fromUtf8(table.skills[s].name))
+                              .arg(hero.skillLevels[s]);
+            }
+        }
+        cli::printLine(QStringLiteral("    %1 level %2: %3")
+                           .arg(QString::fromUtf8(replay::heroName(hero.hero)))
+                           .arg(hero.level)
+                           .arg(skills.join(QStringLiteral(", "))));
+    }
+    QStringList order;
+    for (const replay::BuildEntry& e : details.build) {
+        order << QStringLiteral("%1 %2").arg(QString::fromStdString(replay::clockText(e.time)),
+                                             QString::fromUtf8(e.name));
+    }
+    if (!order.isEmpty()) {
+        cli::printLine(QStringLiteral("    build: ") + order.join(QStringLiteral(", ")));
+    }
+}
+
+void printText(const QString& path, const Wc3Info& info, bool withActions, bool withDetails) {
+    cli::printLine(path + (info.valid ? QString()
+                                      : QStringLiteral(": not a replay this program can read (%1)")
+                                            .arg(QString::fromStdString(info.refusalText()))));
     if (!info.valid) {
         return;
     }
+    const std::unique_ptr<replay::GameDetails> details =
+        withDetails ? std::make_unique<replay::GameDetails>(info) : nullptr;
     for (const view::InfoRow& r : view::mainViewRows(info)) {
         cli::printLine(QStringLiteral("  %1%2").arg(naming::replayText(r.key).leftJustified(16),
                                                     naming::replayText(r.value)));
@@ -150,31 +234,38 @@ void printText(const QString& path, const Wc3Info& info, bool withActions) {
         if (withActions && r.entry->player) {
             cli::printLine(QStringLiteral("    %1 actions").arg(r.entry->player->actions.size()));
         }
+        if (details && r.entry->player) {
+            printDetails(details->player(r.entry->player->playerId));
+        }
     }
     for (const ChatEntry& c : info.chat) {
         const QString prefix = c.mode == 0   ? QStringLiteral("[All] ")
                                : c.mode == 1 ? QStringLiteral("[Allies] ")
                                              : QString();
-        cli::printLine(QStringLiteral("  %1%2: %3")
-                           .arg(prefix, naming::replayText(c.player->name), naming::replayText(c.text)));
+        cli::printLine(QStringLiteral("  %1 %2%3: %4")
+                           .arg(QString::fromStdString(replay::clockText(c.time)), prefix,
+                                naming::replayText(c.player->name), naming::replayText(c.text)));
     }
 }
 
 int runInfo(const QStringList& args) {
-    bool json = false, actions = false;
+    bool json = false, actions = false, details = false;
     QStringList files;
     for (const QString& a : args) {
         if (a == "--help" || a == "-h") {
-            std::printf("usage: kesta-cli info [--json] [--actions] FILE...\n"
+            std::printf("usage: kesta-cli info [--json] [--actions] [--details] FILE...\n"
                         "Prints the facts of each replay: the game's settings, the players and the chat.\n"
                         "  --json     one JSON object per file, one per line\n"
-                        "  --actions  add each player's actions\n");
+                        "  --actions  add each player's actions\n"
+                        "  --details  add each player's heroes (levels, skills) and build\n");
             return cli::kExitOk;
         }
         if (a == "--json") {
             json = true;
         } else if (a == "--actions") {
             actions = true;
+        } else if (a == "--details") {
+            details = true;
         } else if (a.startsWith("--")) {
             return cli::usageError("info", QStringLiteral("unknown option %1").arg(a));
         } else {
@@ -186,19 +277,17 @@ int runInfo(const QStringList& args) {
     }
     int status = cli::kExitOk;
     for (const QString& file : files) {
-        QFile probe(file);
-        if (!probe.open(QIODevice::ReadOnly)) {
+        const auto info = std::make_unique<Wc3Info>(file.toLocal8Bit().toStdString());
+        if (info->refusal == Refusal::CannotOpen) {
             std::fprintf(stderr, "kesta-cli info: cannot open %s\n", file.toLocal8Bit().constData());
             status = cli::kExitFailed;
             continue;
         }
-        probe.close();
-        const auto info = std::make_unique<Wc3Info>(file.toLocal8Bit().toStdString());
         if (json) {
             cli::printLine(QString::fromUtf8(
-                QJsonDocument(toJson(file, *info, actions)).toJson(QJsonDocument::Compact)));
+                QJsonDocument(toJson(file, *info, actions, details)).toJson(QJsonDocument::Compact)));
         } else {
-            printText(file, *info, actions);
+            printText(file, *info, actions, details);
         }
     }
     return status;

@@ -14,7 +14,9 @@ namespace naming {
 
 QString replayText(const char* bytes, std::size_t length) {
     const auto size = static_cast<qsizetype>(length);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // A leading byte order mark is part of the text (a chat message may start with one).
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8.decode(QByteArrayView(bytes, size));
     if (!utf8.hasError()) {
         return text;
@@ -164,7 +166,7 @@ QString expandPlayer(const Wc3Info& info, const SlotEntry& entry, const Settings
     const Qt::CaseSensitivity ci = Qt::CaseInsensitive;
 
     QString name;
-    if (slot.computer == 1) {
+    if (slot.isComputer()) {
         name = QStringLiteral("Computer");
     } else if (player) {
         name = naming::replayText(player->name);
@@ -230,8 +232,7 @@ QString joinTeams(const std::vector<QString>& teams, int winnerTeam, int loserTe
 
 FileNameResult BuildFileName(const Wc3Info& info, const Settings& s) {
     FileNameResult result;
-    result.category =
-        (info.gameType && info.gameType[0] == 9) ? QStringLiteral("custom") : QStringLiteral("bnet");
+    result.category = info.isCustomGame() ? QStringLiteral("custom") : QStringLiteral("bnet");
     result.matchup = matchupText(info.firstTeamSize, info.playerCount);
 
     // Players into team texts: team by team, each team's used slots in slot order, until every
@@ -245,7 +246,7 @@ FileNameResult BuildFileName(const Wc3Info& info, const Settings& s) {
     for (int t = 0; t < teamCount && placed != info.playerCount; ++t) {
         const auto ti = static_cast<std::size_t>(t);
         for (const SlotEntry& entry : info.slots) {
-            if (!entry.record || entry.record->slotStatus != 2 || entry.record->team != t) {
+            if (!entry.isUsed() || entry.record->team != t) {
                 continue;
             }
             if (teamPlayers[ti] > 0) {

@@ -1,6 +1,6 @@
 #include "ActionTable.h"
 
-#include <cstring>
+#include "ByteReader.h"
 
 namespace replay {
 
@@ -22,7 +22,7 @@ constexpr Row kClassicRows[] = {
     {0x07, K::Fixed, 4, false},    {0x10, K::Fixed, 14, true},      {0x11, K::Fixed, 22, true},
     {0x12, K::Fixed, 30, true},    {0x13, K::Fixed, 38, true},      {0x14, K::Fixed, 43, true},
     {0x16, K::Selection, 0, true}, {0x17, K::Selection, 0, true},   {0x18, K::Fixed, 2, true},
-    {0x19, K::Fixed, 1, false},    {0x1A, K::ClassicSub, 0, false}, {0x1B, K::Fixed, 9, true},
+    {0x19, K::Fixed, 1, false},    {0x1A, K::ClassicSub, 0, false}, {0x1B, K::Fixed, 9, false},
     {0x1C, K::Fixed, 9, true},     {0x1D, K::Fixed, 8, true},       {0x1E, K::Fixed, 5, true},
     {0x20, K::Fixed, 0, false},    {0x21, K::Fixed, 8, false},      {0x27, K::Fixed, 5, false},
     {0x28, K::Fixed, 5, false},    {0x2D, K::Fixed, 5, false},      {0x2E, K::Fixed, 4, false},
@@ -51,7 +51,8 @@ constexpr Row kModernRows[] = {
 
 template <size_t N> void apply(ActionTable& table, const Row (&rows)[N]) {
     for (const Row& r : rows) {
-        const bool special = r.id == 0x01 || r.id == 0x02 || r.id == 0x10 || r.id == 0x16;
+        const bool special = r.id == +ActionId::Pause || r.id == +ActionId::Resume ||
+                             r.id == +ActionId::Ability || r.id == +ActionId::Select;
         table[r.id] = ActionSpec{r.kind, r.size, r.counted, special, r.id};
     }
 }
@@ -71,13 +72,9 @@ ActionTable makeModern() {
     return t;
 }
 
-// Moves past one zero-terminated text; null when no zero comes before end.
-const uint8_t* pastText(const uint8_t* p, const uint8_t* end) {
-    if (p >= end) {
-        return nullptr;
-    }
-    const void* zero = std::memchr(p, 0, static_cast<size_t>(end - p));
-    return zero ? static_cast<const uint8_t*>(zero) + 1 : nullptr;
+// Moves past one zero-terminated text; false when no zero comes before the end.
+bool pastText(ByteReader& in) {
+    return in.cstr() != nullptr;
 }
 
 } // namespace
@@ -96,63 +93,70 @@ const ActionTable& renumberedActionTable() {
     static const ActionTable table = [] {
         const ActionTable& modern = modernActionTable();
         ActionTable t = modern;
-        for (size_t raw = 0x77; raw < t.size(); ++raw) {
-            t[raw] = raw + 1 < t.size() ? modern[raw + 1] : ActionSpec{};
+        for (size_t raw = +ActionId::FirstRenumbered; raw <= +ActionId::LastRenumbered; ++raw) {
+            t[raw] = modern[raw + 1];
         }
+        // The last id of the older numbering has no raw id of its own any more.
+        t[+ActionId::LastRenumbered + 1] = ActionSpec{};
+        t[+ActionId::LastRenumbered + 1].id = +ActionId::LastRenumbered + 1;
         return t;
     }();
     return table;
 }
 
-long operandSize(const ActionSpec& action, const uint8_t* p, const uint8_t* end) {
-    const long avail = end - p;
-    long size = -1;
+const ActionTable& actionTable(ActionNumbering numbering) {
+    switch (numbering) {
+    case ActionNumbering::Classic:
+        return classicActionTable();
+    case ActionNumbering::Renumbered:
+        return renumberedActionTable();
+    case ActionNumbering::Modern:
+        break;
+    }
+    return modernActionTable();
+}
+
+long operandSize(const ActionSpec& action, const ByteReader& in) {
+    ByteReader r = in;
     switch (action.kind) {
     case K::Unknown:
         return -1;
     case K::Fixed:
-        size = action.size;
+        r.skip(action.size);
         break;
-    case K::Selection:
-        if (avail < 3) {
-            return -1;
-        }
-        size = 3 + 8L * (p[1] | (p[2] << 8));
-        break;
-    case K::Text: {
-        const uint8_t* q = pastText(p, end);
-        size = q ? q - p : -1;
+    case K::Selection: {
+        r.skip(1);
+        const uint16_t count = r.u16();
+        r.skip(8 * size_t{count});
         break;
     }
-    case K::FixedText: {
-        const uint8_t* q = avail >= action.size ? pastText(p + action.size, end) : nullptr;
-        size = q ? q - p : -1;
+    case K::Text:
+        pastText(r);
+        break;
+    case K::FixedText:
+        r.skip(action.size);
+        pastText(r);
+        break;
+    case K::ClassicSub: {
+        const uint8_t b = r.u8();
+        r.skip(b == 1 ? 1 : b == 0x19 ? 12 : 0);
         break;
     }
-    case K::ClassicSub:
-        if (avail < 1) {
-            return -1;
-        }
-        size = p[0] == 1 ? 2 : p[0] == 0x19 ? 13 : 1;
-        break;
     case K::ThreeTexts:
-    case K::TwoTexts: {
-        const uint8_t* q = p;
-        for (int i = 0; i < (action.kind == K::ThreeTexts ? 3 : 2) && q; ++i) {
-            q = pastText(q, end);
+    case K::TwoTexts:
+        for (int i = 0; i < (action.kind == K::ThreeTexts ? 3 : 2); ++i) {
+            pastText(r);
         }
-        size = q ? (q - p) + action.size : -1;
+        r.skip(action.size);
+        break;
+    case K::LengthAt8: {
+        r.skip(8);
+        const uint32_t length = r.u32();
+        r.skip(length);
         break;
     }
-    case K::LengthAt8:
-        if (avail < 12) {
-            return -1;
-        }
-        size =
-            12 + static_cast<long>(p[8] | (p[9] << 8) | (p[10] << 16) | (static_cast<uint32_t>(p[11]) << 24));
-        break;
     }
-    return size >= 0 && size <= avail ? size : -1;
+    return r.ok() ? static_cast<long>(r.pos() - in.pos()) : -1;
 }
 
 } // namespace replay

@@ -1,5 +1,6 @@
 // Every read of replay bytes goes through ByteReader: it never reads outside [begin, end), and a read
-// that would is refused (the reader's `ok` turns false and stays false).
+// that would is refused (the reader's `ok` turns false and stays false, and the read gives 0). The
+// protobuf fields of the lobby metadata are read by the same reader (varint).
 #pragma once
 
 #include <cstddef>
@@ -10,14 +11,17 @@ namespace replay {
 
 class ByteReader {
 public:
-    ByteReader(const uint8_t* begin, const uint8_t* end, const uint8_t* pos = nullptr)
-        : m_begin(begin), m_end(end), m_pos(pos ? pos : begin) {}
+    ByteReader(const uint8_t* begin, const uint8_t* end) : m_begin(begin), m_end(end), m_pos(begin) {}
 
     bool ok() const { return m_ok; }
+    const uint8_t* begin() const { return m_begin; }
     const uint8_t* pos() const { return m_pos; }
     const uint8_t* end() const { return m_end; }
+    size_t offset() const { return static_cast<size_t>(m_pos - m_begin); }
+    size_t size() const { return static_cast<size_t>(m_end - m_begin); }
     size_t remaining() const { return m_ok ? static_cast<size_t>(m_end - m_pos) : 0; }
     bool has(size_t n) const { return m_ok && static_cast<size_t>(m_end - m_pos) >= n; }
+    bool atEnd() const { return !m_ok || m_pos == m_end; }
 
     uint8_t u8() {
         if (!need(1)) {
@@ -38,13 +42,54 @@ public:
         if (!need(4)) {
             return 0;
         }
-        const uint32_t v = load32(m_pos);
+        const uint32_t v = static_cast<uint32_t>(m_pos[0]) | (static_cast<uint32_t>(m_pos[1]) << 8) |
+                           (static_cast<uint32_t>(m_pos[2]) << 16) | (static_cast<uint32_t>(m_pos[3]) << 24);
         m_pos += 4;
         return v;
+    }
+    // A protobuf base-128 varint of at most ten bytes.
+    uint64_t varint() {
+        uint64_t v = 0;
+        for (int shift = 0; shift < 70; shift += 7) {
+            const uint8_t b = u8();
+            if (!m_ok) {
+                return 0;
+            }
+            v |= uint64_t{b & 0x7Fu} << (shift < 64 ? shift : 63);
+            if (!(b & 0x80)) {
+                return v;
+            }
+        }
+        m_ok = false;
+        return 0;
     }
     void skip(size_t n) {
         if (need(n)) {
             m_pos += n;
+        }
+    }
+    // n bytes at the position (null when fewer remain); the reader moves past them.
+    const uint8_t* bytes(size_t n) {
+        if (!need(n)) {
+            return nullptr;
+        }
+        const uint8_t* p = m_pos;
+        m_pos += n;
+        return p;
+    }
+    // A reader of the next n bytes; this reader moves past them. A failed reader when fewer remain.
+    ByteReader sub(size_t n) {
+        const uint8_t* p = bytes(n);
+        ByteReader r(p ? p : m_end, p ? p + n : m_end);
+        r.m_ok = p != nullptr;
+        return r;
+    }
+    // Moves to offset from the beginning.
+    void seek(size_t offset) {
+        if (m_ok && offset <= size()) {
+            m_pos = m_begin + offset;
+        } else {
+            m_ok = false;
         }
     }
     // A zero-terminated text at the position; the reader moves past its zero. Null when no zero
@@ -63,12 +108,6 @@ public:
         return text;
     }
     void fail() { m_ok = false; }
-
-    static uint32_t load32(const uint8_t* p) {
-        return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-               (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-    }
-    static uint16_t load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 private:
     bool need(size_t n) {

@@ -145,10 +145,10 @@ std::string versionText(uint32_t versionNumber) {
 }
 
 PlayerKind playerKindText(const Wc3Info& info, const SlotRecord& slot, const PlayerRecord* player) {
-    if (slot.computer == 0) {
-        return {slot.team >= info.observerTeam() ? "observer" : "player", player ? player->name : ""};
+    if (slot.isHuman()) {
+        return {slot.isObserver(info.lobbySize) ? "observer" : "player", player ? player->name : ""};
     }
-    if (slot.computer == 1) {
+    if (slot.isComputer()) {
         static const char* const kLevels[] = {"easy]", "normal]", "insane]"};
         std::string name = "Computer [";
         if (slot.aiLevel < 3) {

@@ -1,5 +1,6 @@
 #include "ActionsForm.h"
 
+#include "GameDetails.h"
 #include "Naming.h"
 #include "ReplayText.h"
 #include "TAZLocationStore.h"
@@ -9,11 +10,14 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -40,11 +44,10 @@ QString drawText(bool visible) {
 } // namespace
 
 bool isListedPlayer(const Wc3Info& replay, const SlotEntry& entry) {
-    return entry.record && entry.record->slotStatus == 2 && entry.record->computer == 0 &&
-           entry.record->team < replay.observerTeam() && entry.player;
+    return entry.isPlaying(replay.lobbySize) && entry.isHuman() && entry.player;
 }
 
-QString apmText(size_t total, uint32_t replayLengthMs) {
+QString apmCellText(size_t total, uint32_t replayLengthMs) {
     // Minutes and the rate are single-precision values, as the table has always shown them.
     const float minutes = static_cast<float>(static_cast<double>(replayLengthMs) * 0.001 * (1.0 / 60.0));
     float apm = 0.0f;
@@ -68,7 +71,7 @@ int fillActionList(Wc3Info& replay, QTableWidget* view) {
         view->setItem(row, ColPlayer, new QTableWidgetItem(naming::replayText(entry.player->name)));
         const size_t total = entry.player->actions.size();
         view->setItem(row, ColTotal, new QTableWidgetItem(QString::number(total)));
-        view->setItem(row, ColApm, new QTableWidgetItem(apmText(total, replay.replayLength)));
+        view->setItem(row, ColApm, new QTableWidgetItem(apmCellText(total, replay.replayLength)));
         view->setItem(row, ColDraw, new QTableWidgetItem(drawText(entry.graphVisible)));
     }
     return 0;
@@ -181,6 +184,76 @@ int drawActionGraph(const Wc3Info& replay, QPainter& painter, int width, int hei
     return 0;
 }
 
+QString actionGraphHoverText(const Wc3Info& replay, int x, int width) {
+    const int wp = width - kMargin;
+    if (!replay.valid || wp <= 0 || replay.activeTime < 60000u) {
+        return QString();
+    }
+    // The curve's x is time × wp / activeTime, without the margin (see drawActionGraph).
+    const double time = static_cast<double>(std::max(x, 0)) * replay.activeTime / wp;
+    if (time >= static_cast<double>(std::max(replay.gameTime, replay.activeTime))) {
+        return QString();
+    }
+    const uint32_t minute = static_cast<uint32_t>(time / 60000.0);
+    const uint32_t from = minute * 60000u;
+    const uint32_t to = from + 60000u;
+    QString text = QStringLiteral("Minute %1 (%2-%3)")
+                       .arg(minute + 1)
+                       .arg(QString::fromStdString(replay::clockText(from)),
+                            QString::fromStdString(replay::clockText(to)));
+    for (int s = 0; s < replay.slotCount && s < Wc3Info::kMaxSlots; ++s) {
+        const SlotEntry& entry = replay.slots[s];
+        if (!isListedPlayer(replay, entry) || !entry.graphVisible) {
+            continue;
+        }
+        const auto& actions = entry.player->actions;
+        const auto first = std::lower_bound(actions.begin(), actions.end(), from,
+                                            [](const ActionEntry& a, uint32_t t) { return a.time < t; });
+        const auto last = std::lower_bound(first, actions.end(), to,
+                                           [](const ActionEntry& a, uint32_t t) { return a.time < t; });
+        text += QStringLiteral("\n%1: %2").arg(naming::replayText(entry.player->name)).arg(last - first);
+    }
+    return text;
+}
+
+QStringList buildLines(const replay::PlayerDetails& details, uint32_t untilMs) {
+    QStringList lines;
+    for (const replay::BuildEntry& entry : details.build) {
+        if (entry.time >= untilMs) {
+            break;
+        }
+        lines << QString::fromStdString(replay::clockText(entry.time)) + QLatin1Char(' ') +
+                     QString::fromUtf8(entry.name);
+    }
+    return lines;
+}
+
+int fillBuildView(const Wc3Info& replay, const replay::GameDetails& details, QTableWidget* view) {
+    view->clear();
+    view->setRowCount(0);
+    view->setColumnCount(0);
+    for (int s = 0; s < replay.slotCount && s < Wc3Info::kMaxSlots; ++s) {
+        const SlotEntry& entry = replay.slots[s];
+        if (!isListedPlayer(replay, entry)) {
+            continue;
+        }
+        const int column = view->columnCount();
+        view->insertColumn(column);
+        auto* header = new QTableWidgetItem(swatchIcon(replay, entry.record->color),
+                                            naming::replayText(entry.player->name));
+        view->setHorizontalHeaderItem(column, header);
+        const QStringList lines = buildLines(details.player(entry.player->playerId), kBuildViewMs);
+        if (view->rowCount() < lines.size()) {
+            view->setRowCount(static_cast<int>(lines.size()));
+        }
+        for (int row = 0; row < lines.size(); ++row) {
+            view->setItem(row, column, new QTableWidgetItem(lines[row]));
+        }
+        view->setColumnWidth(column, 180);
+    }
+    return 0;
+}
+
 QImage actionGraphImage(const Wc3Info& replay, QSize size) {
     QImage image(size, QImage::Format_ARGB32);
     image.fill(Qt::black);
@@ -195,6 +268,13 @@ void TPaintBox::paintEvent(QPaintEvent*) {
     if (onPaint) {
         onPaint(painter);
     }
+}
+
+void TPaintBox::mouseMoveEvent(QMouseEvent* event) {
+    if (onHover) {
+        onHover(event->position().toPoint());
+    }
+    QWidget::mouseMoveEvent(event);
 }
 
 TFormActions::TFormActions(Wc3Info& replay, QWidget* parent)
@@ -242,7 +322,11 @@ TFormActions::TFormActions(Wc3Info& replay, QWidget* parent)
     ActionBasicView->setPalette(tablePalette);
     connect(ActionBasicView, &QTableWidget::cellDoubleClicked, this, &TFormActions::ActionBasicViewDblClick);
 
-    Panel2 = new QFrame(Splitter1);
+    ViewTabs = new QTabWidget(Splitter1);
+    ViewTabs->setObjectName(QStringLiteral("ViewTabs"));
+    ViewTabs->setDocumentMode(true);
+
+    Panel2 = new QFrame(ViewTabs);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel2->setAutoFillBackground(true);
@@ -256,6 +340,8 @@ TFormActions::TFormActions(Wc3Info& replay, QWidget* parent)
     PaintBox1 = new TPaintBox(Panel2);
     PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
     PaintBox1->onPaint = [this](QPainter& painter) { PaintBox1Paint(painter); };
+    PaintBox1->setMouseTracking(true);
+    PaintBox1->onHover = [this](QPoint at) { PaintBox1MouseMove(at); };
     panelLayout->addWidget(PaintBox1, 1);
 
     Panel3 = new QFrame(Panel2);
@@ -279,8 +365,19 @@ TFormActions::TFormActions(Wc3Info& replay, QWidget* parent)
     Label1->setFont(labelFont);
     labelLayout->addWidget(Label1);
 
+    BuildView = new QTableWidget(0, 0, ViewTabs);
+    BuildView->setObjectName(QStringLiteral("BuildView"));
+    BuildView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    BuildView->setSelectionMode(QAbstractItemView::NoSelection);
+    BuildView->verticalHeader()->hide();
+    BuildView->setShowGrid(false);
+    BuildView->setFocusPolicy(Qt::NoFocus);
+    ViewTabs->addTab(Panel2, QStringLiteral("Graph"));
+    ViewTabs->addTab(BuildView, QStringLiteral("Build"));
+    connect(ViewTabs, &QTabWidget::currentChanged, this, &TFormActions::ViewTabsChange);
+
     Splitter1->addWidget(ActionBasicView);
-    Splitter1->addWidget(Panel2);
+    Splitter1->addWidget(ViewTabs);
     Splitter1->setSizes({150, 477 - 150});
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
@@ -302,6 +399,22 @@ void TFormActions::FormShow() {
 
 void TFormActions::PaintBox1Paint(QPainter& painter) {
     drawActionGraph(m_replay, painter, PaintBox1->width(), PaintBox1->height(), Label1);
+}
+
+void TFormActions::ViewTabsChange(int index) {
+    if (ViewTabs->widget(index) == BuildView && BuildView->columnCount() == 0) {
+        fillBuildView(m_replay, replay::GameDetails(m_replay), BuildView);
+    }
+}
+
+void TFormActions::PaintBox1MouseMove(QPoint at) {
+    const QString text = actionGraphHoverText(m_replay, at.x(), PaintBox1->width());
+    PaintBox1->setToolTip(text);
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+    } else {
+        QToolTip::showText(PaintBox1->mapToGlobal(at), text, PaintBox1);
+    }
 }
 
 void TFormActions::ActionBasicViewDblClick() {

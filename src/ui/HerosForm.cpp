@@ -5,12 +5,14 @@
 
 #include <QFont>
 #include <QFrame>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStringList>
+#include <QTreeWidget>
 
 namespace {
 
@@ -128,7 +130,7 @@ TFormHeros::TFormHeros(QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("FormHeros"));
     setWindowTitle(QStringLiteral("Hero Usage"));
-    setFixedSize(306, 110);
+    setFixedSize(kWidth, kHeight);
     setModal(false);
 
     QFrame** panels[3] = {&Panel1, &Panel2, &Panel3};
@@ -146,6 +148,20 @@ TFormHeros::TFormHeros(QWidget* parent)
         *panels[i] = panel;
         *images[i] = image;
     }
+
+    HeroList = new QTreeWidget(this);
+    HeroList->setObjectName(QStringLiteral("HeroList"));
+    HeroList->setGeometry(10, kPortraitsHeight - 5, kWidth - 20, kHeight - kPortraitsHeight - 5);
+    HeroList->setColumnCount(3);
+    HeroList->setHeaderLabels(
+        {QStringLiteral("Hero / skill"), QStringLiteral("Level"), QStringLiteral("Learnt at")});
+    HeroList->setRootIsDecorated(false);
+    HeroList->setIndentation(12);
+    HeroList->setSelectionMode(QAbstractItemView::NoSelection);
+    HeroList->setFocusPolicy(Qt::NoFocus);
+    HeroList->header()->setStretchLastSection(true);
+    HeroList->setColumnWidth(0, 168);
+    HeroList->setColumnWidth(1, 40);
 
     ImageList1.reserve(replay::kHeroCount);
     for (int i = 0; i < replay::kHeroCount; ++i) {
@@ -178,6 +194,48 @@ int TFormHeros::shownHero(int image) const {
     return image >= 0 && image < 3 ? m_shown[image] : -1;
 }
 
+int TFormHeros::setHeroDetails(const replay::PlayerDetails* details) {
+    HeroList->clear();
+    if (!details) {
+        return 0;
+    }
+    for (const replay::HeroDetail& hero : details->heroes) {
+        auto* row = new QTreeWidgetItem(HeroList);
+        row->setText(0, QString::fromLatin1(replay::heroName(hero.hero)));
+        row->setText(1, QStringLiteral("%1").arg(hero.level));
+        if (hero.retrainings > 0) {
+            row->setText(2, hero.retrainings == 1
+                                ? QStringLiteral("retrained")
+                                : QStringLiteral("retrained %1 times").arg(hero.retrainings));
+        }
+        QFont bold = row->font(0);
+        bold.setBold(true);
+        row->setFont(0, bold);
+        row->setFont(1, bold);
+        // The skills in the order they were first learnt, each with the hero levels it was learnt at.
+        const replay::HeroSkills& table = replay::heroSkills(hero.hero);
+        QStringList learntAt[4];
+        int order[4] = {-1, -1, -1, -1};
+        int skills = 0;
+        for (size_t i = 0; i < hero.learned.size(); ++i) {
+            const int s = hero.learned[i];
+            if (learntAt[s].isEmpty()) {
+                order[skills++] = s;
+            }
+            learntAt[s] << QString::number(i + 1);
+        }
+        for (int k = 0; k < skills; ++k) {
+            const int s = order[k];
+            auto* skill = new QTreeWidgetItem(row);
+            skill->setText(0, QString::fromLatin1(table.skills[s].name));
+            skill->setText(1, QString::number(hero.skillLevels[s]));
+            skill->setText(2, learntAt[s].join(QStringLiteral(", ")));
+        }
+    }
+    HeroList->expandAll();
+    return 0;
+}
+
 void TFormHeros::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         hide();
@@ -191,11 +249,13 @@ void showHeros(TFormHeros& form, const Wc3Info* replay, const SlotEntry* selecte
     if (!replay || !selected || !selected->record || !selected->player) {
         return;
     }
-    if (selected->record->computer != 0 || selected->record->team >= replay->observerTeam()) {
+    if (!selected->record->isHuman() || selected->record->isObserver(replay->lobbySize)) {
         return;
     }
     const int32_t* heroes = selected->player->heroes;
     form.setHeroes(heroes[0], heroes[1], heroes[2]);
+    const replay::GameDetails details(*replay);
+    form.setHeroDetails(&details.player(selected->player->playerId));
     if (form.isHidden()) {
         form.show();
     }

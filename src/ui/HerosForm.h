@@ -1,6 +1,7 @@
 // The hero usage window: the portraits of the (at most three) heroes one player used, in the order
-// the player first got them. Created hidden at start-up, always on top, slightly see-through; it
-// follows the main window's player list while it is visible.
+// the player first got them, and below them every hero of that player with its level and skills
+// (each skill's level and the hero levels at which it was learnt). Created hidden at start-up,
+// always on top, slightly see-through; it follows the main window's player list while it is visible.
 //
 // Wiring from the main window:
 //     FormHeros = new TFormHeros(this);                     // start-up, after the ladder dialog
@@ -9,6 +10,7 @@
 //     showHeros():          showHeros(*FormHeros, currentReplay, selectedEntry);
 #pragma once
 
+#include "GameDetails.h"
 #include "Wc3Info.h"
 
 #include <QDialog>
@@ -17,6 +19,7 @@
 
 class QFrame;
 class QLabel;
+class QTreeWidget;
 class TAZLocationStore;
 
 // The portrait the program draws for a hero index (0 .. replay::kHeroCount-1): the hero's name over
@@ -28,6 +31,10 @@ class TFormHeros : public QDialog {
 public:
     static constexpr int kPortraitWidth = 160;
     static constexpr int kPortraitHeight = 163;
+    // The portraits' strip keeps its 306 by 110; the hero list takes the rest.
+    static constexpr int kWidth = 306;
+    static constexpr int kPortraitsHeight = 110;
+    static constexpr int kHeight = 290;
 
     explicit TFormHeros(QWidget* parent = nullptr);
 
@@ -36,6 +43,10 @@ public:
     int setHeroes(int first, int second, int third);
     // The hero index each image shows now (-1 for an empty one).
     int shownHero(int image) const;
+    // Lists a player's heroes in HeroList: a row per hero ("Archmage", "level 5"), under it a row
+    // per skill in learning order (its name, its level, the hero levels it was learnt at). Null or
+    // no heroes: an empty list. Returns 0.
+    int setHeroDetails(const replay::PlayerDetails* details);
 
     QFrame* Panel1 = nullptr;
     QFrame* Panel2 = nullptr;
@@ -43,6 +54,7 @@ public:
     QLabel* Image1 = nullptr;
     QLabel* Image2 = nullptr;
     QLabel* Image3 = nullptr;
+    QTreeWidget* HeroList = nullptr;
     QVector<QPixmap> ImageList1;                  // one portrait per hero index
     TAZLocationStore* AZLocationStore1 = nullptr; // keeps the placement under "FormHeros"
 
@@ -55,7 +67,8 @@ private:
 
 // Shows the heroes of the selected player row: nothing without a replay or a selection, or for a
 // computer, an observer or a slot without a player record (the window keeps what it showed).
-// Otherwise sets the player's heroes and shows the window if it is hidden.
+// Otherwise sets the player's heroes (the portraits and the list, whose details are worked out from
+// the replay's actions then) and shows the window if it is hidden.
 void showHeros(TFormHeros& form, const Wc3Info* replay, const SlotEntry* selected);
 
 // The player list's keys for this window: Space shows the selected player's heroes, Escape hides a

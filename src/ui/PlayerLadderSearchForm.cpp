@@ -124,11 +124,37 @@ bool TFormPlayerLadderSearch::showPlayer(const Wc3Info* replay, const SlotEntry*
     if (!replay || !selected || !selected->record || !selected->player) {
         return false;
     }
-    if (selected->record->computer != 0) {
+    if (!selected->record->isHuman()) {
         return false;
     }
     return OpenLadderPage(naming::replayText(selected->player->name),
                           naming::replayText(replay->identifier, qstrnlen(replay->identifier, 4)), gateway);
+}
+
+QUrl TFormPlayerLadderSearch::w3championsUrl(const QString& battleTag) {
+    const qsizetype hash = battleTag.lastIndexOf(QLatin1Char('#'));
+    if (hash <= 0 || hash + 1 >= battleTag.size()) {
+        return QUrl();
+    }
+    for (qsizetype i = hash + 1; i < battleTag.size(); ++i) {
+        if (!battleTag[i].isDigit()) {
+            return QUrl();
+        }
+    }
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(QStringLiteral("www.w3champions.com"));
+    url.setPath(QStringLiteral("/player/") + QString::fromLatin1(QUrl::toPercentEncoding(battleTag)),
+                QUrl::StrictMode);
+    return url.isValid() ? url : QUrl();
+}
+
+bool TFormPlayerLadderSearch::showW3ChampionsProfile(const SlotEntry* selected) {
+    if (!selected || !selected->record || !selected->player || selected->record->computer != 0) {
+        return false;
+    }
+    const QUrl url = w3championsUrl(naming::replayText(selected->player->name));
+    return url.isValid() && QDesktopServices::openUrl(url);
 }
 
 QString TFormPlayerLadderSearch::selectedGateway() const {

@@ -41,6 +41,13 @@ public:
     // when it was not.
     static bool OpenLadderPage(const QString& name, const QString& type, const QString& gateway,
                                const QString& host);
+    // The W3Champions profile page of a player whose name carries a BattleTag ("Name#1234"):
+    // https://www.w3champions.com/player/Name%231234, the tag percent-encoded whole. An invalid
+    // address for a name without a tag (no "#" followed by digits only).
+    static QUrl w3championsUrl(const QString& battleTag);
+    // Opens that page for the player of a selected player-list row: nothing for no replay, no row, a
+    // computer, a slot without a player record or a name without a tag. Returns whether it was opened.
+    static bool showW3ChampionsProfile(const SlotEntry* selected);
     // The same with the host set by setLadderHost.
     bool OpenLadderPage(const QString& name, const QString& type, const QString& gateway) const;
 

@@ -302,6 +302,16 @@ void TFormMain::buildMenus() {
     }
     PopupMenu2->setDefaultAction(Lordaeron);
     connect(PopupMenu2, &QMenu::triggered, this, &TFormMain::LordaeronClick);
+    PopupMenu2->addSeparator();
+    W3Champions = PopupMenu2->addAction(QStringLiteral("W3Champions"));
+    W3Champions->setObjectName(QStringLiteral("W3Champions"));
+    connect(W3Champions, &QAction::triggered, this, &TFormMain::W3ChampionsClick);
+    connect(PopupMenu2, &QMenu::aboutToShow, this, [this] {
+        const SlotEntry* entry = selectedSlotEntry();
+        W3Champions->setEnabled(
+            entry && entry->player && entry->isHuman() &&
+            TFormPlayerLadderSearch::w3championsUrl(naming::replayText(entry->player->name)).isValid());
+    });
 }
 
 void TFormMain::FormCreate() {
@@ -529,6 +539,9 @@ void TFormMain::VirtualExplorerListview1Change() {
     currentReplayPath = path;
     currentReplay = std::make_unique<Wc3Info>(QFile::encodeName(path).toStdString());
     showSummary(*currentReplay);
+    if (currentReplay->refusal != Refusal::None) {
+        setStatusText(QStringLiteral(" Not read: ") + QString::fromStdString(currentReplay->refusalText()));
+    }
 }
 
 void TFormMain::PlayerViewSelectItem() {

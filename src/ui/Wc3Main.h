@@ -106,6 +106,9 @@ public Q_SLOTS:
     void PlayerViewKeyPress(int key);
     void PlayerViewSelectItem();
     void LordaeronClick(QAction* item);
+    // The gateway menu's "W3Champions": the selected player's W3Champions profile (names with a
+    // BattleTag only; the item is enabled for those when the menu opens).
+    void W3ChampionsClick();
     // One pass of the auto-save, handed over by the replay-folder watcher.
     void DirChanged();
 
@@ -158,6 +161,7 @@ private:
     QAction* Azeroth = nullptr;
     QAction* Northrend = nullptr;
     QAction* Kalimdor = nullptr;
+    QAction* W3Champions = nullptr;
     QSystemTrayIcon* TrayIcon = nullptr;
 
     void buildToolBar();

@@ -181,9 +181,13 @@ void TFormMain::PlayerViewKeyPress(int key) {
     }
 }
 
+void TFormMain::W3ChampionsClick() {
+    TFormPlayerLadderSearch::showW3ChampionsProfile(selectedSlotEntry());
+}
+
 void TFormMain::LordaeronClick(QAction* item) {
-    if (!item) {
-        return;
+    if (!item || !settings::gatewayNames().contains(item->objectName())) {
+        return; // the menu's other items have their own handlers
     }
     showPlayer(item->objectName());
     setGateway(item->objectName());

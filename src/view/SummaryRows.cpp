@@ -21,7 +21,7 @@ std::vector<InfoRow> mainViewRows(const Wc3Info& info) {
     rows.push_back({"Map ", mapName(info)});
     if (t[0] == 1) {
         rows.push_back({"Game Type ", "Ladder 1v1 / FFA"});
-    } else if (t[0] == 9) {
+    } else if (info.isCustomGame()) {
         rows.push_back({"Game Type ", "Custom"});
     } else if (t[0] == 0x20) {
         rows.push_back({"Game Type ", "Team Game (AT / RT)"});
@@ -83,7 +83,7 @@ std::vector<PlayerRow> playerViewRows(const Wc3Info& info) {
     }
     for (const SlotEntry& entry : info.slots) {
         const SlotRecord* r = entry.record;
-        if (!r || r->slotStatus != 2) {
+        if (!r || !r->isUsed()) {
             continue;
         }
         const PlayerRecord* p = entry.player;
@@ -91,16 +91,16 @@ std::vector<PlayerRow> playerViewRows(const Wc3Info& info) {
         row.entry = &entry;
         row.colorImage = colorImageIndex(r->color, info.lobbySize);
         const PlayerKind kind = playerKindText(info, *r, p);
-        if (r->computer == 0) {
+        if (r->isHuman()) {
             row.name = kind.name;
             row.type = kind.type;
-            if (r->team < info.observerTeam()) {
+            if (!r->isObserver(info.lobbySize)) {
                 fillRaceTeam(row, *r);
                 if (p) {
                     row.result = resultText(info, p->playerId);
                 }
             }
-        } else if (r->computer == 1) {
+        } else if (r->isComputer()) {
             row.name = kind.name;
             row.type = kind.type;
             fillRaceTeam(row, *r);

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -75,14 +76,19 @@ private Q_SLOTS:
     void initTestCase();
     void windowLayout();
     void rowsListOnlyHumanPlayers();
-    void apmText_data();
-    void apmText();
+    void apmCellText_data();
+    void apmCellText();
     void toggleSurvivesReopen();
     void toggleNeedsSelection();
     void graphPixels();
     void graphWithoutFullMinuteHasNoLines();
     void invalidReplayStaysBlack();
     void labelReadsActionsPerMinute();
+    void hoverTellsTheMinute_data();
+    void hoverTellsTheMinute();
+    void hoverOverTheWindowsGraph();
+    void buildLinesOfTheFirstTenMinutes();
+    void buildViewFilledWhenShown();
 
 private:
     QTemporaryDir m_home;
@@ -138,7 +144,7 @@ void ActionsFormTest::rowsListOnlyHumanPlayers() {
     QCOMPARE(view->rowCount(), 2);
 }
 
-void ActionsFormTest::apmText_data() {
+void ActionsFormTest::apmCellText_data() {
     QTest::addColumn<qulonglong>("total");
     QTest::addColumn<uint>("lengthMs");
     QTest::addColumn<QString>("text");
@@ -149,11 +155,11 @@ void ActionsFormTest::apmText_data() {
     QTest::newRow("no actions") << 0ull << 600000u << "0.00";
 }
 
-void ActionsFormTest::apmText() {
+void ActionsFormTest::apmCellText() {
     QFETCH(qulonglong, total);
     QFETCH(uint, lengthMs);
     QFETCH(QString, text);
-    QCOMPARE(::apmText(total, lengthMs), text);
+    QCOMPARE(::apmCellText(total, lengthMs), text);
 }
 
 void ActionsFormTest::toggleSurvivesReopen() {
@@ -308,6 +314,107 @@ void ActionsFormTest::labelReadsActionsPerMinute() {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.PaintBox1->repaint();
     QCOMPARE(form.Label1->text(), QString("Actions per Minute"));
+}
+
+void ActionsFormTest::hoverTellsTheMinute_data() {
+    QTest::addColumn<int>("x");
+    QTest::addColumn<bool>("aliceDrawn");
+    QTest::addColumn<QString>("text");
+    // A graph 400 wide draws 240 000 ms of active time over 370 pixels.
+    QTest::newRow("first minute") << 10 << true << "Minute 1 (0:00-1:00)\nBob: 4\nAlice: 0";
+    QTest::newRow("second minute") << 139 << true << "Minute 2 (1:00-2:00)\nBob: 6\nAlice: 2";
+    QTest::newRow("third minute") << 240 << true << "Minute 3 (2:00-3:00)\nBob: 10\nAlice: 3";
+    QTest::newRow("a quiet minute") << 300 << true << "Minute 4 (3:00-4:00)\nBob: 0\nAlice: 0";
+    QTest::newRow("a player not drawn") << 139 << false << "Minute 2 (1:00-2:00)\nBob: 6";
+    QTest::newRow("past the end") << 380 << true << "";
+}
+
+void ActionsFormTest::hoverTellsTheMinute() {
+    QFETCH(int, x);
+    QFETCH(bool, aliceDrawn);
+    QFETCH(QString, text);
+    auto replay = parse(graphGame());
+    replay->slots[1].graphVisible = aliceDrawn;
+    QCOMPARE(actionGraphHoverText(*replay, x, 400), text);
+}
+
+void ActionsFormTest::hoverOverTheWindowsGraph() {
+    auto replay = parse(graphGame());
+    TFormActions form(*replay);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QWidget* box = form.PaintBox1;
+    QVERIFY(box->hasMouseTracking());
+    const int x = box->width() / 2; // 2 minutes of the 4 drawn over the width less the margin
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, box->height() / 2), box->mapToGlobal(QPointF(x, 10)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &move);
+    const QString expected = actionGraphHoverText(*replay, x, box->width());
+    QVERIFY(expected.startsWith("Minute "));
+    QCOMPARE(box->toolTip(), expected);
+    QMouseEvent away(QEvent::MouseMove, QPointF(box->width() - 1, 5),
+                     box->mapToGlobal(QPointF(box->width() - 1, 5)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(box, &away);
+    QCOMPARE(box->toolTip(), QString());
+}
+
+namespace {
+
+// Bob builds a Barracks at 0:05 and trains a Footman at 1:05 and one at 10:05 (past the view);
+// Alice trains a Peon at 0:05; the observer Watcher orders a Farm, which nobody lists.
+fixtures::ReplaySpec buildGame() {
+    fixtures::ReplaySpec game = windows_test::teamGame();
+    game.records
+        .timeSlot(5000, {{1, fixtures::Actions().buildAt("hbar")},
+                         {2, fixtures::Actions().ability(0x40, "opeo")},
+                         {3, fixtures::Actions().buildAt("hhou")}})
+        .timeSlot(60000, {{1, fixtures::Actions().ability(0x40, "hfoo")}});
+    for (int i = 0; i < 9; ++i) {
+        game.records.timeSlot(60000);
+    }
+    game.records.timeSlot(0, {{1, fixtures::Actions().ability(0x40, "hfoo")}});
+    return game;
+}
+
+} // namespace
+
+void ActionsFormTest::buildLinesOfTheFirstTenMinutes() {
+    auto replay = parse(buildGame());
+    const replay::GameDetails details(*replay);
+    QCOMPARE(details.player(1).build.size(), size_t{3});
+    QCOMPARE(buildLines(details.player(1), kBuildViewMs), (QStringList{"0:05 Barracks", "1:05 Footman"}));
+    QCOMPARE(buildLines(details.player(1), 60000), (QStringList{"0:05 Barracks"}));
+    QCOMPARE(buildLines(details.player(2), kBuildViewMs), (QStringList{"0:05 Peon"}));
+    QVERIFY(buildLines(details.player(5), kBuildViewMs).isEmpty());
+}
+
+void ActionsFormTest::buildViewFilledWhenShown() {
+    auto replay = parse(buildGame());
+    TFormActions form(*replay);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* tabs = form.findChild<QTabWidget*>("ViewTabs");
+    auto* view = form.findChild<QTableWidget*>("BuildView");
+    QVERIFY(tabs && view);
+    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->tabText(0), QString("Graph"));
+    QCOMPARE(tabs->tabText(1), QString("Build"));
+    QCOMPARE(tabs->currentIndex(), 0); // the graph first, as before
+    QCOMPARE(view->columnCount(), 0);  // worked out only when asked for
+    tabs->setCurrentIndex(1);
+    QCOMPARE(view->columnCount(), 2); // the two listed players; not the observer
+    QCOMPARE(view->horizontalHeaderItem(0)->text(), QString("Bob"));
+    QCOMPARE(view->horizontalHeaderItem(1)->text(), QString("Alice"));
+    QCOMPARE(view->rowCount(), 2);
+    QCOMPARE(view->item(0, 0)->text(), QString("0:05 Barracks"));
+    QCOMPARE(view->item(1, 0)->text(), QString("1:05 Footman"));
+    QCOMPARE(view->item(0, 1)->text(), QString("0:05 Peon"));
+    QVERIFY(!view->item(1, 1));
+    // Back to the graph and again: filled once.
+    tabs->setCurrentIndex(0);
+    tabs->setCurrentIndex(1);
+    QCOMPARE(view->columnCount(), 2);
 }
 
 QTEST_MAIN(ActionsFormTest)

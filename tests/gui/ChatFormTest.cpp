@@ -3,9 +3,14 @@
 #include "ReplayText.h"
 #include "WindowFixtures.h"
 
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QtTest>
 
 using windows_test::parse;
@@ -39,11 +44,14 @@ fixtures::ReplaySpec chatGame() {
     fixtures::ReplaySpec game = windows_test::teamGame();
     game.others.push_back({4, "Ghost", {0}});
     game.records.chat(1, 0, "gl hf")
+        .timeSlot(65000)
         .chat(2, 1, "<b>x</b> &amp; <i>y</i>")
         .chat(3, 2, "watching")
-        .chat(2, 5, "private")
-        .chat(4, 0, "boo")
-        .chat(1, 1, "again");
+        .timeSlot(55000);
+    for (int i = 0; i < 8; ++i) {
+        game.records.timeSlot(60000); // to 10:00
+    }
+    game.records.chat(2, 5, "private").chat(4, 0, "boo").timeSlot(59999).chat(1, 1, "again");
     return game;
 }
 
@@ -57,6 +65,9 @@ private Q_SLOTS:
     void runsPerLine();
     void opensAtFirstMessage();
     void emptyAndInvalidReplays();
+    void searchHighlightsAndSteps();
+    void searchWithoutMatch();
+    void copyAllTakesTimesAndNames();
 
 private:
     QTemporaryDir m_home;
@@ -89,15 +100,20 @@ void ChatFormTest::runsPerLine() {
     const QColor black(Qt::black);
     const QColor red = colourOf(0);
     const QColor blue = colourOf(1);
+    const QColor grey(Qt::darkGray);
 
     // Adjacent runs with one format form one fragment, so a black sender follows the prefix in it.
+    // Each line starts with the game time at which the message was sent.
     const QList<QList<Run>> expected = {
-        {{"[All] ", true, black}, {"Bob: ", true, red}, {"gl hf", false, black}},
-        {{"[Allies] ", true, black}, {"Alice: ", true, blue}, {"<b>x</b> &amp; <i>y</i>", false, black}},
-        {{"Watcher: ", true, black}, {"watching", false, black}},
-        {{"Alice: ", true, blue}, {"private", false, black}},
-        {{"[All] Ghost: ", true, black}, {"boo", false, black}},
-        {{"[Allies] ", true, black}, {"Bob: ", true, red}, {"again", false, black}},
+        {{"0:00 ", false, grey}, {"[All] ", true, black}, {"Bob: ", true, red}, {"gl hf", false, black}},
+        {{"1:05 ", false, grey},
+         {"[Allies] ", true, black},
+         {"Alice: ", true, blue},
+         {"<b>x</b> &amp; <i>y</i>", false, black}},
+        {{"1:05 ", false, grey}, {"Watcher: ", true, black}, {"watching", false, black}},
+        {{"10:00 ", false, grey}, {"Alice: ", true, blue}, {"private", false, black}},
+        {{"10:00 ", false, grey}, {"[All] Ghost: ", true, black}, {"boo", false, black}},
+        {{"10:59 ", false, grey}, {"[Allies] ", true, black}, {"Bob: ", true, red}, {"again", false, black}},
     };
     QTextBlock block = document->begin();
     for (qsizetype line = 0; line < expected.size(); ++line, block = block.next()) {
@@ -143,6 +159,81 @@ void ChatFormTest::emptyAndInvalidReplays() {
     Wc3Info invalid(junk, sizeof junk);
     TFormChat empty(invalid);
     QVERIFY(empty.ChatBox->document()->isEmpty());
+}
+
+void ChatFormTest::searchHighlightsAndSteps() {
+    auto replay = parse(chatGame());
+    TFormChat form(*replay);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* edit = form.findChild<QLineEdit*>("SearchEdit");
+    auto* label = form.findChild<QLabel*>("MatchLabel");
+    QVERIFY(edit && label);
+    // "a" ignoring case: Alice twice and "again" once, in "[All]", "[Allies]", "watching", "private"...
+    QTest::keyClicks(edit, "AL");
+    // Matches: "[All]" (Bob), "[Allies]" and "Alice" (line 2), "Alice" (line 4), "[All]" (Ghost), "[Allies]".
+    QCOMPARE(form.matches().size(), 6);
+    QCOMPARE(form.currentMatch(), 0);
+    QCOMPARE(label->text(), QString("1 of 6"));
+    QCOMPARE(form.ChatBox->extraSelections().size(), 6);
+    QCOMPARE(form.ChatBox->textCursor().selectedText(), QString("Al"));
+    // The match is shown selected in the box; the document's own formats are untouched.
+    QCOMPARE(form.ChatBox->textCursor().blockNumber(), 0);
+    QCOMPARE(form.ChatBox->extraSelections()[0].format.background().color(), QColor(255, 165, 0));
+    QCOMPARE(form.ChatBox->extraSelections()[1].format.background().color(), QColor(255, 240, 120));
+
+    QTest::keyClick(edit, Qt::Key_Return); // next
+    QCOMPARE(form.currentMatch(), 1);
+    QCOMPARE(form.ChatBox->textCursor().blockNumber(), 1);
+    QTest::mouseClick(form.findChild<QToolButton*>("FindNext"), Qt::LeftButton);
+    QCOMPARE(form.currentMatch(), 2);
+    QCOMPARE(form.ChatBox->textCursor().selectedText(), QString("Al"));
+    QCOMPARE(label->text(), QString("3 of 6"));
+    QTest::keyClick(edit, Qt::Key_Return, Qt::ShiftModifier); // previous
+    QCOMPARE(form.currentMatch(), 1);
+    QTest::mouseClick(form.findChild<QToolButton*>("FindPrevious"), Qt::LeftButton);
+    QTest::mouseClick(form.findChild<QToolButton*>("FindPrevious"), Qt::LeftButton); // wraps to the last
+    QCOMPARE(form.currentMatch(), 5);
+    QCOMPARE(form.ChatBox->textCursor().blockNumber(), 5);
+    QCOMPARE(label->text(), QString("6 of 6"));
+    QTest::keyClick(edit, Qt::Key_Return); // wraps to the first
+    QCOMPARE(form.currentMatch(), 0);
+    QVERIFY(form.isVisible()); // Enter in the field does not close the dialog
+
+    // Times are searchable too; a narrower search shows fewer matches.
+    edit->setText("10:");
+    QCOMPARE(form.matches().size(), 3);
+    QCOMPARE(form.ChatBox->textCursor().blockNumber(), 3);
+    edit->clear();
+    QVERIFY(form.matches().isEmpty());
+    QVERIFY(form.ChatBox->extraSelections().isEmpty());
+    QCOMPARE(label->text(), QString());
+}
+
+void ChatFormTest::searchWithoutMatch() {
+    auto replay = parse(chatGame());
+    TFormChat form(*replay);
+    form.SearchEdit->setText("zebra");
+    QVERIFY(form.matches().isEmpty());
+    QCOMPARE(form.currentMatch(), -1);
+    QCOMPARE(form.MatchLabel->text(), QString("no match"));
+    form.FindNextClick(); // nothing to step to
+    form.FindPreviousClick();
+    QCOMPARE(form.currentMatch(), -1);
+}
+
+void ChatFormTest::copyAllTakesTimesAndNames() {
+    auto replay = parse(chatGame());
+    TFormChat form(*replay);
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(form.findChild<QPushButton*>("CopyAll"), Qt::LeftButton);
+    const QString text = QGuiApplication::clipboard()->text();
+    QCOMPARE(text, QString("0:00 [All] Bob: gl hf\n"
+                           "1:05 [Allies] Alice: <b>x</b> &amp; <i>y</i>\n"
+                           "1:05 Watcher: watching\n"
+                           "10:00 Alice: private\n"
+                           "10:00 [All] Ghost: boo\n"
+                           "10:59 [Allies] Bob: again\n"));
 }
 
 QTEST_MAIN(ChatFormTest)

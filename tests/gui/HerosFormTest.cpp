@@ -4,6 +4,7 @@
 #include "WindowFixtures.h"
 
 #include <QLabel>
+#include <QTreeWidget>
 #include <QtTest>
 
 using windows_test::parse;
@@ -54,6 +55,8 @@ private Q_SLOTS:
     void followsSelectionWhileVisible();
     void computerAndObserverChangeNothing();
     void escapeHides();
+    void listShowsLevelsAndSkills();
+    void listFollowsTheSelection();
 
 private:
     QTemporaryDir m_home;
@@ -68,7 +71,12 @@ void HerosFormTest::windowLayout() {
     TFormHeros form;
     QVERIFY(form.isHidden());
     QCOMPARE(form.windowTitle(), QString("Hero Usage"));
-    QCOMPARE(form.size(), QSize(306, 110));
+    // The portraits keep their strip of 306 by 110; the hero list lies below it.
+    QCOMPARE(form.size(), QSize(306, 290));
+    auto* list = form.findChild<QTreeWidget*>("HeroList");
+    QVERIFY(list);
+    QVERIFY(list->geometry().top() >= 95);
+    QVERIFY(list->geometry().bottom() < 290);
     QVERIFY(form.windowFlags() & Qt::WindowStaysOnTopHint);
     QCOMPARE(form.windowOpacity(), 230.0 / 255.0);
     const int xs[3] = {10, 110, 210};
@@ -190,6 +198,62 @@ void HerosFormTest::escapeHides() {
     QVERIFY(form.isVisible());
     QVERIFY(herosPlayerViewKeyPress(form, replay.get(), &replay->slots[0], 27));
     QVERIFY(form.isHidden());
+}
+
+namespace {
+
+// Bob trains an Archmage and learns Water Elemental, Brilliance Aura, Water Elemental; then a
+// Blademaster of a random draw learns Critical Strike. Alice's Far Seer learns Feral Spirit.
+fixtures::ReplaySpec skillGame() {
+    fixtures::ReplaySpec game = windows_test::teamGame();
+    auto learn = [](const char* skill) { return fixtures::Actions().ability(0x42, skill); };
+    game.records.timeSlot(1000, {{1, fixtures::Actions().ability(0x44, "Hamg")}})
+        .timeSlot(1000, {{1, learn("AHwe")}, {2, learn("AOsf")}})
+        .timeSlot(1000, {{1, learn("AHab")}})
+        .timeSlot(1000, {{1, learn("AHwe")}})
+        .timeSlot(1000, {{1, learn("AOcr")}});
+    return game;
+}
+
+QStringList rowTexts(const QTreeWidgetItem* item) {
+    return {item->text(0), item->text(1), item->text(2)};
+}
+
+} // namespace
+
+void HerosFormTest::listShowsLevelsAndSkills() {
+    auto replay = parse(skillGame());
+    TFormHeros form;
+    QVERIFY(herosPlayerViewKeyPress(form, replay.get(), &replay->slots[0], ' '));
+    QTreeWidget* list = form.HeroList;
+    QCOMPARE(list->topLevelItemCount(), 2);
+    const QTreeWidgetItem* archmage = list->topLevelItem(0);
+    QCOMPARE(rowTexts(archmage), (QStringList{"Archmage", "3", ""}));
+    QVERIFY(archmage->font(0).bold());
+    QVERIFY(archmage->isExpanded());
+    QCOMPARE(archmage->childCount(), 2);
+    QCOMPARE(rowTexts(archmage->child(0)), (QStringList{"Summon Water Elemental", "2", "1, 3"}));
+    QCOMPARE(rowTexts(archmage->child(1)), (QStringList{"Brilliance Aura", "1", "2"}));
+    const QTreeWidgetItem* blademaster = list->topLevelItem(1);
+    QCOMPARE(rowTexts(blademaster), (QStringList{"Blademaster", "1", ""}));
+    QCOMPARE(rowTexts(blademaster->child(0)), (QStringList{"Critical Strike", "1", "1"}));
+    // The portraits stay the first three heroes trained at an altar.
+    QCOMPARE(shown(form), (QVector<int>{heroIndex("Hamg"), -1, -1}));
+}
+
+void HerosFormTest::listFollowsTheSelection() {
+    auto replay = parse(skillGame());
+    TFormHeros form;
+    showHeros(form, replay.get(), &replay->slots[0]);
+    QCOMPARE(form.HeroList->topLevelItemCount(), 2);
+    herosPlayerViewSelectItem(form, replay.get(), &replay->slots[1]);
+    QCOMPARE(form.HeroList->topLevelItemCount(), 1);
+    QCOMPARE(rowTexts(form.HeroList->topLevelItem(0)), (QStringList{"Far Seer", "1", ""}));
+    // The computer's row changes nothing; an empty list for no details.
+    herosPlayerViewSelectItem(form, replay.get(), &replay->slots[2]);
+    QCOMPARE(form.HeroList->topLevelItemCount(), 1);
+    form.setHeroDetails(nullptr);
+    QCOMPARE(form.HeroList->topLevelItemCount(), 0);
 }
 
 QTEST_MAIN(HerosFormTest)

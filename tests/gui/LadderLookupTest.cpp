@@ -40,6 +40,9 @@ private Q_SLOTS:
     void replayWithoutIdentifier();
     void computerAndMissingRowsOpenNothing();
     void gatewayBetweenMenuAndDialog();
+    void w3championsAddress_data();
+    void w3championsAddress();
+    void w3championsFromReplay();
 
 private:
     QTemporaryDir m_home;
@@ -246,6 +249,50 @@ void LadderLookupTest::gatewayBetweenMenuAndDialog() {
     QVERIFY(form.isHidden());
     QCOMPARE(changed.size(), 2);
     QCOMPARE(changed.last().first().toString(), QString("Azeroth"));
+}
+
+void LadderLookupTest::w3championsAddress_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("address"); // empty: no address
+    QTest::newRow("tag") << "Grubby#1278"
+                         << "https://www.w3champions.com/player/Grubby%231278";
+    QTest::newRow("characters of an address") << "a/b?c&d#42"
+                                              << "https://www.w3champions.com/player/a%2Fb%3Fc%26d%2342";
+    QTest::newRow("not latin") << QString::fromUtf8("\u041c\u0438\u0440#7")
+                               << "https://www.w3champions.com/player/%D0%9C%D0%B8%D1%80%237";
+    QTest::newRow("no tag") << "Bob"
+                            << "";
+    QTest::newRow("tag not digits") << "Bob#12a"
+                                    << "";
+    QTest::newRow("empty tag") << "Bob#"
+                               << "";
+    QTest::newRow("tag alone") << "#1234"
+                               << "";
+}
+
+void LadderLookupTest::w3championsAddress() {
+    QFETCH(QString, name);
+    QFETCH(QString, address);
+    const QUrl url = TFormPlayerLadderSearch::w3championsUrl(name);
+    QCOMPARE(url.isValid(), !address.isEmpty());
+    if (!address.isEmpty()) {
+        QCOMPARE(QString::fromLatin1(url.toEncoded()), address);
+    }
+}
+
+void LadderLookupTest::w3championsFromReplay() {
+    fixtures::ReplaySpec game = windows_test::teamGame();
+    game.host.name = "Bob#2417";
+    auto replay = parse(game);
+    QVERIFY(replay->valid);
+    QVERIFY(TFormPlayerLadderSearch::showW3ChampionsProfile(&replay->slots[0]));
+    QCOMPARE(m_catcher.urls.size(), 1);
+    QCOMPARE(QString::fromLatin1(m_catcher.urls.first().toEncoded()),
+             QString("https://www.w3champions.com/player/Bob%232417"));
+    QVERIFY(!TFormPlayerLadderSearch::showW3ChampionsProfile(&replay->slots[1])); // Alice: no tag
+    QVERIFY(!TFormPlayerLadderSearch::showW3ChampionsProfile(&replay->slots[2])); // computer
+    QVERIFY(!TFormPlayerLadderSearch::showW3ChampionsProfile(nullptr));
+    QCOMPARE(m_catcher.urls.size(), 1);
 }
 
 QTEST_MAIN(LadderLookupTest)

@@ -181,8 +181,11 @@ void MainWindowTest::layoutNamesAndSizes() {
         gatewayTexts << a->text();
         gatewayNames << a->objectName();
     }
-    QCOMPARE(gatewayTexts, QStringList({"&Lordaeron", "&Azeroth", "&Northrend", "&Kalimdor"}));
-    QCOMPARE(gatewayNames, QStringList({"Lordaeron", "Azeroth", "Northrend", "Kalimdor"}));
+    // The four gateways, then apart from them the W3Champions profile.
+    QCOMPARE(gatewayTexts,
+             QStringList({"&Lordaeron", "&Azeroth", "&Northrend", "&Kalimdor", "", "W3Champions"}));
+    QCOMPARE(gatewayNames, QStringList({"Lordaeron", "Azeroth", "Northrend", "Kalimdor", "", "W3Champions"}));
+    QVERIFY(TFormMainTest::PopupMenu2(w)->actions()[4]->isSeparator());
     QCOMPARE(TFormMainTest::TrayIcon(w)->toolTip(), QStringLiteral("KESTA By Marvek"));
 }
 
@@ -266,7 +269,7 @@ void MainWindowTest::selectionFillsViewsAsCliDoes() {
         const SlotEntry* entry = w.playerRowEntry(r);
         QVERIFY(entry >= TFormMainTest::currentReplay(w)->slots &&
                 entry < TFormMainTest::currentReplay(w)->slots + Wc3Info::kMaxSlots);
-        QVERIFY(entry->record && entry->record->slotStatus == 2);
+        QVERIFY(entry->isUsed());
     }
     QCOMPARE(TFormMainTest::Image2(w)->toolTip(), json.value(QStringLiteral("mapName")).toString());
     TFormMainTest::PlayerView(w)->selectRow(0);

@@ -9,6 +9,7 @@
 #include "Wc3Main.h"
 #include "fixtures/ReplayWriter.h"
 
+#include <QAction>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -33,8 +34,14 @@ QByteArray heroGame() {
 class UrlCatcher : public QObject {
     Q_OBJECT
 public:
-    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open"); }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
+    UrlCatcher() {
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
+    }
+    ~UrlCatcher() override {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    }
     QList<QUrl> urls;
 public Q_SLOTS:
     void open(const QUrl& url) { urls << url; }
@@ -49,6 +56,7 @@ private Q_SLOTS:
     void noAutoSaveWhileTheRenameQuestionIsOpen();
     void gatewayTravelsBetweenMenuAndDialog();
     void spaceOnAPlayerShowsTheHeroWindow();
+    void gatewayMenuOpensW3ChampionsProfile();
     void toolbarOpensTheReplayWindows();
 };
 
@@ -183,6 +191,44 @@ void MainWindowWiringTest::toolbarOpensTheReplayWindows() {
         w.ToolButton9Click();
     }
     QCOMPARE(opened, QStringLiteral("TFormChat"));
+}
+
+void MainWindowWiringTest::gatewayMenuOpensW3ChampionsProfile() {
+    uitest::Env env;
+    QVERIFY(env.ok());
+    fixtures::ReplaySpec spec = fixtures::oneVersusOne();
+    spec.host.name = "Bob#2417";
+    const fixtures::Bytes bytes = fixtures::buildReplay(spec);
+    const QString game =
+        env.addFile(QStringLiteral("tagged.w3g"), QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                                             static_cast<qsizetype>(bytes.size())));
+    TFormMain w;
+    w.createSecondaryWindows();
+    QVERIFY(uitest::waitForFiles(w, 1));
+    QVERIFY(uitest::selectFiles(w, {game}));
+    UrlCatcher catcher;
+    auto* menu = w.findChild<QMenu*>(QStringLiteral("PopupMenu2"));
+    auto* item = w.findChild<QAction*>(QStringLiteral("W3Champions"));
+    QVERIFY(menu && item);
+    QCOMPARE(item->text(), QStringLiteral("W3Champions"));
+    QVERIFY(menu->actions().contains(item));
+    const QString before = w.gateway();
+
+    // Bob carries a BattleTag: the item is enabled and opens his profile.
+    TFormMainTest::PlayerView(w)->selectRow(0);
+    Q_EMIT menu->aboutToShow();
+    QVERIFY(item->isEnabled());
+    item->trigger();
+    QCOMPARE(catcher.urls.size(), 1);
+    QCOMPARE(QString::fromLatin1(catcher.urls[0].toEncoded()),
+             QStringLiteral("https://www.w3champions.com/player/Bob%232417"));
+    // It is no gateway: the current gateway stays and no ladder page opens.
+    QCOMPARE(w.gateway(), before);
+
+    // Alice has no tag: the item is disabled for her row.
+    TFormMainTest::PlayerView(w)->selectRow(1);
+    Q_EMIT menu->aboutToShow();
+    QVERIFY(!item->isEnabled());
 }
 
 QTEST_MAIN(MainWindowWiringTest)

@@ -1,11 +1,16 @@
 // Writes pictures of the replay's windows for a real replay into the folder given as argument:
-// the actions window with its graph, the chat window, the hero usage window and the sheet of all
-// hero portraits. Run with QT_QPA_PLATFORM=offscreen on a machine without a display.
+// the actions window with its graph and with its Build view, the chat window (and searching it),
+// the hero usage window with the heroes' levels and skills, and the sheet of all hero portraits. Run with
+// QT_QPA_PLATFORM=offscreen on a machine without a display.
 #include "ActionsForm.h"
 #include "ChatForm.h"
 #include "HerosForm.h"
 #include "ReplayText.h"
 #include "Wc3Info.h"
+
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableWidget>
 
 #include <QApplication>
 #include <QDir>
@@ -80,18 +85,28 @@ int main(int argc, char** argv) {
     {
         TFormActions actions(*replay);
         ok &= save(actions, out + "/actions.png");
+        actions.ViewTabs->setCurrentWidget(actions.BuildView);
+        ok &= save(actions, out + "/actions_build.png");
     }
     {
         TFormChat chat(*replay);
         ok &= save(chat, out + "/chat.png");
+        chat.SearchEdit->setText(QStringLiteral("g"));
+        chat.FindNextClick();
+        ok &= save(chat, out + "/chat_search.png");
     }
     {
         TFormHeros heros;
+        // The player with the most heroes, for a full list under the portraits.
+        const replay::GameDetails details(*replay);
         const SlotEntry* chosen = nullptr;
-        for (int s = 0; s < replay->slotCount && !chosen; ++s) {
+        size_t most = 0;
+        for (int s = 0; s < replay->slotCount; ++s) {
             const SlotEntry& entry = replay->slots[s];
-            if (isListedPlayer(*replay, entry) && entry.player->heroCount > 0) {
+            if (isListedPlayer(*replay, entry) && entry.player->heroCount > 0 &&
+                details.player(entry.player->playerId).heroes.size() > most) {
                 chosen = &entry;
+                most = details.player(entry.player->playerId).heroes.size();
             }
         }
         if (chosen) {

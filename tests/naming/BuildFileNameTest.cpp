@@ -268,6 +268,8 @@ TEST(ReplayText, Utf8ElseLatin1) {
     EXPECT_EQ(naming::replayText("J\xc3\xbcrgen"), QString::fromUtf8("J\xc3\xbcrgen"));
     EXPECT_EQ(naming::replayText("J\xfcrgen"), QString::fromUtf8("J\xc3\xbcrgen"));
     EXPECT_EQ(naming::replayText(nullptr), QString());
+    // A leading byte order mark is part of the text.
+    EXPECT_EQ(naming::replayText("\xEF\xBB\xBFhi").size(), 3);
 }
 
 TEST(TemplateSettings, SetsTheSevenByName) {

@@ -8,8 +8,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace {
@@ -173,4 +175,37 @@ TEST(CorpusReplay, SlotsNamesChatAndHeroesAgreeWithThePeerParser) {
         }
     }
     EXPECT_GE(compared, 90);
+}
+
+// Each player's counted actions agree with the peer's actions per minute summed over the game (the
+// peer counts a player's commands the same way: selection events the game writes by itself and the
+// completion of a selection are not commands).
+TEST(CorpusReplay, CountedActionsAgreeWithThePeersActionsPerMinute) {
+    int compared = 0;
+    for (const QString& name : corpusReplays()) {
+        const QJsonObject peer = peerReport(name);
+        if (peer.isEmpty() || !peer.value("ok").toBool()) {
+            continue;
+        }
+        SCOPED_TRACE(name.toStdString());
+        const auto info = std::make_unique<Wc3Info>(path(name));
+        ASSERT_TRUE(info->valid);
+        for (const auto& v : peer.value("players").toArray()) {
+            const QJsonObject p = v.toObject();
+            const int id = p.value("id").toInt();
+            if (id == 0) {
+                continue; // a computer slot: it has no player record and no commands in either report
+            }
+            ASSERT_TRUE(id >= 1 && id <= Wc3Info::kMaxPlayers);
+            double theirs = 0;
+            for (const auto& minute : p.value("actionsPerMinuteTimeline").toArray()) {
+                theirs += minute.toDouble();
+            }
+            const double ours = static_cast<double>(info->players[id - 1].actions.size());
+            EXPECT_LE(std::abs(ours - theirs), 0.05 * theirs)
+                << "player " << id << ": " << ours << " vs " << theirs;
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 300);
 }

@@ -4,8 +4,15 @@
 #include "Wc3Info.h"
 #include "fixtures/ReplayWriter.h"
 
+#include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <zlib.h>
 
 using fixtures::Actions;
 using fixtures::Bytes;
@@ -143,4 +150,118 @@ TEST(HostileReplay, TextsWithoutTheirZeroAndOverlongActions) {
     auto b = fixtures::buildReplay(chat);
     Wc3Info unterminated(b.data(), b.size());
     EXPECT_TRUE(unterminated.chat.empty());
+}
+
+namespace {
+
+void putU32At(Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+}
+
+// A game in one block with a 12-byte block header whose decompressed size claims as much as zlib
+// could ever give for its compressed bytes.
+Bytes craftedSizeReplay() {
+    ReplaySpec game = richGame();
+    game.blockSize = 1 << 16;
+    game.padLastBlock = false;
+    game.wideBlockHeaders = true;
+    Bytes bytes = fixtures::buildReplay(game);
+    const uint32_t c = bytes[0x44] | bytes[0x45] << 8 | bytes[0x46] << 16;
+    putU32At(bytes, 0x48, c * 1032);
+    return bytes;
+}
+
+} // namespace
+
+TEST(HostileReplay, DataGrowsAsBlocksReallyInflateNotAsTheyClaim) {
+    const Bytes bytes = craftedSizeReplay();
+    const Bytes real = fixtures::buildData(richGame()); // what the block really holds
+    Wc3Info info(bytes.data(), bytes.size());
+    ASSERT_TRUE(info.valid);
+    EXPECT_FALSE(info.complete); // the block gave less than it claimed
+    EXPECT_EQ(info.data.size(), real.size());
+    EXPECT_EQ(info.players[0].actions.size(), 12u);
+}
+
+TEST(HostileReplay, DataPastTheLimitIsRefused) {
+    // Blocks of 8 MiB of zeros each (about 8 KiB compressed), past the limit in total.
+    const Bytes zeros(8 << 20, 0);
+    uLongf zSize = compressBound(zeros.size());
+    Bytes z(zSize);
+    ASSERT_EQ(compress2(z.data(), &zSize, zeros.data(), zeros.size(), 9), Z_OK);
+    z.resize(zSize);
+    ReplaySpec game = fixtures::oneVersusOne();
+    game.wideBlockHeaders = true;
+    Bytes bytes = fixtures::buildReplay(game);
+    bytes.resize(0x44 + 12 + (bytes[0x44] | bytes[0x45] << 8)); // the header and the first block
+    const uint32_t count = static_cast<uint32_t>(Wc3Info::kMaxDataSize / zeros.size()) + 2;
+    for (uint32_t i = 1; i < count; ++i) {
+        fixtures::putU32(bytes, static_cast<uint32_t>(z.size()));
+        fixtures::putU32(bytes, static_cast<uint32_t>(zeros.size()));
+        fixtures::putU32(bytes, 0);
+        bytes.insert(bytes.end(), z.begin(), z.end());
+    }
+    putU32At(bytes, 0x20, static_cast<uint32_t>(bytes.size()));
+    putU32At(bytes, 0x2C, count);
+    Wc3Info info(bytes.data(), bytes.size());
+    EXPECT_FALSE(info.valid);
+    EXPECT_EQ(info.refusal, Refusal::DataTooLarge);
+    EXPECT_TRUE(info.data.empty());
+}
+
+TEST(HostileFile, OnlyRegularFilesOfAReplaysSizeAreRead) {
+    char folder[] = "/tmp/kesta-hostile-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string dir = folder;
+
+    const std::string fifo = dir + "/LastReplay.w3g";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+    const std::string socketPath = dir + "/socket.w3g";
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    // A sparse file one byte larger than any replay may be.
+    const std::string huge = dir + "/huge.w3g";
+    const int fd = open(huge.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(Wc3Info::kMaxFileSize + 1)), 0);
+    close(fd);
+
+    // A replay after a wrapper is read up to its own end.
+    const std::string wrapped = dir + "/wrapped.w3g";
+    Bytes file(3000, 0x5A);
+    const Bytes game = fixtures::buildReplay(richGame());
+    file.insert(file.end(), game.begin(), game.end());
+    file.resize(file.size() + 5000, 0xEE);
+    ASSERT_TRUE(fixtures::writeFile(wrapped, file));
+
+    struct Case {
+        std::string path;
+        Refusal refusal;
+    };
+    const Case cases[] = {
+        {fifo, Refusal::NotRegular},   {socketPath, Refusal::NotRegular},
+        {dir, Refusal::NotRegular},    {"/dev/zero", Refusal::NotRegular},
+        {huge, Refusal::FileTooLarge}, {dir + "/missing.w3g", Refusal::CannotOpen},
+        {wrapped, Refusal::None},
+    };
+    for (const Case& c : cases) {
+        Wc3Info info(c.path);
+        EXPECT_EQ(info.refusal, c.refusal) << c.path;
+        EXPECT_EQ(info.valid, c.refusal == Refusal::None) << c.path;
+    }
+    EXPECT_EQ(Wc3Info(fifo).refusalText(), "not a regular file");
+    EXPECT_EQ(Wc3Info(huge).refusalText(), "too large for a replay");
+    close(sock);
+    for (const std::string& p : {fifo, socketPath, huge, wrapped}) {
+        unlink(p.c_str());
+    }
+    rmdir(folder);
 }

@@ -445,3 +445,240 @@ TEST(ReadFileTimeTest, MissingFileGivesZeroAndAFileGivesItsDosTime) {
     EXPECT_EQ(ReadFileTime(name), 0u);
     unlink(name);
 }
+
+TEST(Refusal, EachRefusedFileSaysWhy) {
+    const Bytes good = fixtures::buildReplay(fixtures::oneVersusOne());
+    ReplaySpec old = fixtures::oneVersusOne();
+    old.build = 6017;
+    ReplaySpec twoBlocks = fixtures::oneVersusOne();
+    twoBlocks.blockSize = 64;
+    Bytes damaged = fixtures::buildReplay(twoBlocks);
+    // The second block starts after the first block's 8-byte header and its compressed bytes.
+    const size_t second = 0x44 + 8 + (damaged[0x44] | damaged[0x45] << 8);
+    damaged[second + 8] = damaged[second + 9] = 0xFF;
+    const Bytes start = fixtures::buildData(fixtures::oneVersusOne());
+    ReplaySpec unpadded = fixtures::oneVersusOne();
+    unpadded.padLastBlock = false;
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        Refusal refusal;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"valid", good, Refusal::None, ""},
+        {"no signature", Bytes(4000, 'x'), Refusal::NotAReplay, "not a replay"},
+        {"empty", Bytes(), Refusal::NotAReplay, "not a replay"},
+        {"old patch", fixtures::buildReplay(old), Refusal::OldPatch, "unsupported old patch (build 6017)"},
+        {"damaged block", damaged, Refusal::DamagedBlock, "damaged block 2"},
+        {"header cut", Bytes(good.begin(), good.begin() + 0x30), Refusal::CutShort, "cut short"},
+        {"start data cut", fixtures::buildReplayFromData(unpadded, Bytes(start.begin(), start.end() - 20)),
+         Refusal::CutShort, "cut short"},
+    };
+    for (const Case& c : cases) {
+        Wc3Info info(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(info.valid, c.refusal == Refusal::None) << c.what;
+        EXPECT_EQ(info.refusal, c.refusal) << c.what;
+        EXPECT_EQ(info.refusalText(), c.text) << c.what;
+        if (!info.valid) {
+            // A refused replay keeps nothing of what it read before the refusal.
+            EXPECT_EQ(info.versionNumber, 0u) << c.what;
+            EXPECT_EQ(info.buildNumber, 0u) << c.what;
+            EXPECT_TRUE(info.data.empty()) << c.what;
+            EXPECT_EQ(info.players[0].playerId, 0) << c.what;
+            EXPECT_EQ(info.slots[0].record, nullptr) << c.what;
+        }
+    }
+    EXPECT_EQ(Wc3Info("/nonexistent/game.w3g").refusalText(), "cannot be opened");
+    EXPECT_EQ(Wc3Info("").refusal, Refusal::None); // nothing asked for
+}
+
+namespace {
+
+// Records what the walk passes to a visitor.
+struct Seen : ActionVisitor {
+    struct Event {
+        int playerId;
+        uint32_t time;
+        uint8_t actionId;
+        Bytes operands;
+        bool counted;
+        bool operator==(const Event&) const = default;
+    };
+    std::vector<Event> events;
+    std::vector<uint32_t> slots;
+    int takenBack = 0;
+    void timeSlot(uint32_t gameTime) override { slots.push_back(gameTime); }
+    void action(const ActionEvent& e) override {
+        events.push_back({e.player->playerId, e.gameTime, e.actionId,
+                          Bytes(e.operands, e.operands + e.operandSize), e.counted});
+    }
+    void takeBack() override { ++takenBack; }
+};
+
+} // namespace
+
+TEST(ActionHook, AVisitorSeesEveryActionOfTheWalkDuringTheParseAndAfterIt) {
+    ReplaySpec game = fixtures::oneVersusOne();
+    game.records.timeSlot(2)
+        .timeSlot(100,
+                  {{1, Actions().rightClick().select(2, 1)}, {2, Actions().select(1, 1).ability(4, "Hamg")}})
+        .chat(1, 0, "between")
+        .timeSlot(50, {{1, Actions().id(0x61, 0).id(0x1B, 9)}});
+    const Bytes bytes = fixtures::buildReplay(game);
+    Seen during;
+    const auto info = std::make_unique<Wc3Info>(bytes.data(), bytes.size(), &during);
+    ASSERT_TRUE(info->valid);
+    EXPECT_EQ(during.slots, (std::vector<uint32_t>{102, 152}));
+    ASSERT_EQ(during.events.size(), 6u);
+    EXPECT_EQ(during.events[0].actionId, 0x12);
+    EXPECT_EQ(during.events[0].operands.size(), 30u);
+    EXPECT_EQ(during.events[0].time, 102u);
+    EXPECT_FALSE(during.events[2].counted); // mode 1 right after mode 2: the selection rule
+    EXPECT_EQ(during.events[2].playerId, 2);
+    EXPECT_EQ(during.events[3].actionId, 0x10);
+    EXPECT_EQ(Bytes(during.events[3].operands.begin() + 2, during.events[3].operands.begin() + 6),
+              (Bytes{'g', 'm', 'a', 'H'})); // the hero id as it stands in the data
+    EXPECT_EQ(during.events[5].time, 152u);
+    // The counted ones are exactly the players' action lists.
+    for (int id : {1, 2}) {
+        std::vector<uint8_t> counted;
+        for (const Seen::Event& e : during.events) {
+            if (e.playerId == id && e.counted) {
+                counted.push_back(e.actionId);
+            }
+        }
+        std::vector<uint8_t> listed;
+        for (const ActionEntry& a : info->players[id - 1].actions) {
+            listed.push_back(a.actionId);
+        }
+        EXPECT_EQ(counted, listed) << id;
+    }
+    // A second walk over the parsed replay gives the same, and changes nothing.
+    const size_t listed = info->players[0].actions.size();
+    Seen after;
+    info->visitActions(after);
+    EXPECT_EQ(after.events, during.events);
+    EXPECT_EQ(after.slots, during.slots);
+    EXPECT_EQ(info->players[0].actions.size(), listed);
+}
+
+TEST(ActionHook, ASlotCutByTheEndOfTheDataIsTakenBack) {
+    ReplaySpec game = fixtures::oneVersusOne();
+    game.padLastBlock = false;
+    game.records.timeSlot(100, {{1, Actions().rightClick()}})
+        .timeSlot(100, {{1, Actions().rightClick().raw({0x16, 0x01, 0xFF, 0xFF})}});
+    const Bytes bytes = fixtures::buildReplay(game);
+    Seen seen;
+    Wc3Info info(bytes.data(), bytes.size(), &seen);
+    ASSERT_TRUE(info.valid);
+    EXPECT_EQ(seen.slots.size(), 2u);
+    EXPECT_EQ(seen.events.size(), 2u); // the second slot's right click was passed ...
+    EXPECT_EQ(seen.takenBack, 1);      // ... and then taken back
+    EXPECT_EQ(info.players[0].actions.size(), 1u);
+}
+
+TEST(SlotFacts, AccessorsDecodeTheRawCodes) {
+    ReplaySpec game = fixtures::oneVersusOne();
+    game.slots = {{1, 2, 0, 0}, {0, 2, 1, 1}, {2, 2, 0, 12}, {0, 0, 0, 2}};
+    auto info = parse(game);
+    ASSERT_EQ(info->slotCount, 4);
+    EXPECT_TRUE(info->slots[0].isPlaying(info->lobbySize));
+    EXPECT_TRUE(info->slots[0].isHuman());
+    EXPECT_TRUE(info->slots[1].isComputer());
+    EXPECT_TRUE(info->slots[2].isObserver(info->lobbySize));
+    EXPECT_FALSE(info->slots[2].isPlaying(info->lobbySize));
+    EXPECT_FALSE(info->slots[3].isUsed());
+    EXPECT_FALSE(info->slots[5].isUsed()); // past the table: no record
+    EXPECT_TRUE(info->isCustomGame());
+}
+
+TEST(Container, AReplayAfterOtherDataIsFoundWithinTheFirstMiB) {
+    const Bytes replay = fixtures::buildReplay(fixtures::oneVersusOne());
+    struct Case {
+        size_t before;
+        bool valid;
+    };
+    // 1 MiB - 28: the signature ends exactly at the limit; one byte later it does not fit.
+    for (const Case c : {Case{3000, true}, Case{(1u << 20) - 28, true}, Case{(1u << 20) - 27, false}}) {
+        Bytes file(c.before, 0x5A);
+        file.insert(file.end(), replay.begin(), replay.end());
+        auto info = parse(file);
+        EXPECT_EQ(info->valid, c.valid) << c.before;
+        if (c.valid) {
+            EXPECT_STREQ(info->players[1].name, "Alice") << c.before;
+        } else {
+            EXPECT_EQ(info->refusal, Refusal::NotAReplay) << c.before;
+        }
+    }
+}
+
+TEST(StartSection, SlotRecordsOf8BytesHaveNoHandicap) {
+    ReplaySpec game = fixtures::oneVersusOne();
+    game.build = 6018;
+    game.slotRecordSize = 8;
+    game.slots[1].aiLevel = 2;
+    game.records.chat(2, 0, "after the table");
+    auto info = parse(game);
+    ASSERT_TRUE(info->valid);
+    ASSERT_EQ(info->slotCount, 2);
+    EXPECT_EQ(info->playerCount, 2);
+    EXPECT_EQ(info->slots[1].player, &info->players[1]);
+    EXPECT_EQ(info->slots[1].record->team, 1);
+    EXPECT_EQ(info->slots[1].record->race, 0x02);
+    EXPECT_EQ(info->slots[1].record->aiLevel, 2);
+    EXPECT_EQ(info->slots[1].record->handicap, 0);
+    EXPECT_EQ(info->chat.size(), 1u);
+}
+
+TEST(Actions, SelectEventIsReadButNeverCounted) {
+    for (uint16_t build : {6030, 6059, 6117}) {
+        ReplaySpec game = fixtures::oneVersusOne();
+        game.build = build;
+        game.records.timeSlot(100, {{1, Actions().rightClick().id(0x1B, 9).id(0x1B, 9).rightClick()}});
+        auto info = parse(game);
+        ASSERT_EQ(info->players[0].actions.size(), 2u) << build;
+        EXPECT_EQ(info->players[0].actions[1].actionId, 0x12) << build;
+        EXPECT_EQ(info->irregularBlocks, 0) << build;
+    }
+}
+
+TEST(Actions, EverySizeOfTheLaterPatchesIsSteppedOver) {
+    struct Case {
+        uint32_t version;
+        uint16_t build;
+        bool kind38; // the 2.0.2 numbering
+        uint8_t id;
+        size_t size;
+    };
+    const Case cases[] = {
+        {26, 6059, false, 0x15, 51},   {26, 6059, false, 0x1F, 5},     {26, 6059, false, 0x63, 8},
+        {26, 6059, false, 0x64, 8},    {26, 6059, false, 0x65, 8},     {26, 6059, false, 0xA0, 14},
+        {26, 6059, false, 0xA1, 9},    {10032, 6105, false, 0xA0, 14}, {10032, 6105, false, 0x92, 4},
+        {10100, 6117, true, 0x92, 4},  {10100, 6117, true, 0x93, 4},   {10100, 6117, true, 0x94, 4},
+        {10100, 6117, true, 0xA0, 14}, {10100, 6117, true, 0xA1, 9},   {10100, 6117, true, 0xF0, 0},
+        {10100, 6117, true, 0x7A, 16}, {10100, 6117, true, 0x79, 20},
+    };
+    for (const Case& c : cases) {
+        ReplaySpec game = fixtures::oneVersusOne();
+        game.version = c.version;
+        game.build = c.build;
+        game.wideBlockHeaders = c.build >= 6091;
+        if (c.kind38) {
+            game.metadata = fixtures::metadataRecord(0x38, 4, {});
+        }
+        game.records.timeSlot(100, {{1, Actions().id(c.id, c.size).rightClick()}});
+        auto info = parse(game);
+        EXPECT_EQ(info->players[0].actions.size(), 1u)
+            << std::hex << int(c.id) << " in " << std::dec << c.version;
+        EXPECT_EQ(info->irregularBlocks, 0) << std::hex << int(c.id) << " in " << std::dec << c.version;
+    }
+}
+
+TEST(RecordStream, ChatKeepsALeadingByteOrderMark) {
+    ReplaySpec game = fixtures::oneVersusOne();
+    game.records.chat(1, 0, "\xEF\xBB\xBFgl hf");
+    auto info = parse(game);
+    ASSERT_EQ(info->chat.size(), 1u);
+    EXPECT_STREQ(info->chat[0].text, "\xEF\xBB\xBFgl hf");
+}

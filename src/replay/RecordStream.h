@@ -1,0 +1,155 @@
+// The record stream after the game start data: the record ids and their lengths (one table), the
+// walk over the records and the command blocks of the time slots, the choice of the action
+// numbering, and the results from the leave records. Internal to the replay reader.
+#pragma once
+
+#include "ActionTable.h"
+#include "ByteReader.h"
+#include "Wc3Info.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace replay {
+
+enum class RecordId : uint8_t {
+    LeaveGame = 0x17,      // reason (4), player id (1), result (4), unknown (4)
+    StartBlockA = 0x1A,    // 4 bytes
+    StartBlockB = 0x1B,    // 4 bytes
+    StartBlockC = 0x1C,    // 4 bytes
+    TimeSlotOld = 0x1E,    // u16 length, u16 increment, command blocks
+    TimeSlot = 0x1F,       // the same
+    Chat = 0x20,           // player id (1), u16 length, flags (1), u32 mode, text and its zero
+    Checksum = 0x22,       // u8 length, that many bytes
+    ForcedGameEnd = 0x23,  // 10 bytes
+    SyncCheckpoint = 0x2F, // 8 bytes
+};
+
+constexpr uint8_t operator+(RecordId id) {
+    return static_cast<uint8_t>(id);
+}
+
+// The whole length of the record at in's position (its id included), or 0 when the id is unknown or
+// the record runs past in's end. in does not move.
+size_t recordLength(const ByteReader& in);
+
+// A command block inside a time slot: player id (1), u16 length, the actions.
+constexpr size_t kCommandBlockHeader = 3;
+// A time slot's own bytes after its id: u16 length, u16 increment.
+constexpr size_t kTimeSlotHeader = 5;
+
+// Decides the 2.0.2 numbering from the data: the first command block whose actions close under
+// one numbering and not under the other. Modern when none does.
+ActionNumbering decideNumbering(ByteReader stream);
+
+// Reads the record stream into state: the clock, the actions (see Actions.h), the chat, the leave
+// records and the winner and loser they give. visitor (may be null) sees every action.
+void readRecordStream(ReplayState& state, ByteReader stream, ActionNumbering numbering,
+                      ActionVisitor* visitor);
+// Walks the record stream of a parsed replay again, for visitor alone.
+void visitRecordStream(const ReplayState& state, ActionVisitor& visitor);
+
+// Walks the record stream and hands each fact to sink, which is a class with:
+//   void leave(uint8_t reason, uint8_t playerId, uint32_t result);
+//   void chat(uint8_t playerId, uint32_t mode, const char* text);
+//   void clock(uint16_t increment);          // a time slot without commands
+//   void beginSlot(uint16_t increment);      // a time slot with commands
+//   PlayerT* player(int playerId);           // null: the player's block counts nowhere
+//   void action(PlayerT&, const ActionSpec&, const ByteReader& operands, long size);
+//   void takeBack();                         // the slot begun last ran past the end of the data
+// The walk stops at an unknown record, at a record cut by the end, and after a take-back. Each
+// time slot's command blocks are read up to the slot's end; their actions up to the block's end.
+// An action whose operands would run past the data takes the whole slot back.
+template <typename Sink>
+void walkRecords(ByteReader stream, const ActionTable& table, int maxPlayerId, Sink& sink,
+                 int32_t& irregularBlocks) {
+    while (!stream.atEnd()) {
+        const size_t length = recordLength(stream);
+        if (length == 0) {
+            return;
+        }
+        ByteReader record = stream;
+        stream.skip(length);
+        const uint8_t id = record.u8();
+        if (id == +RecordId::TimeSlot || id == +RecordId::TimeSlotOld) {
+            if (length < kTimeSlotHeader) {
+                continue;
+            }
+            record.skip(2);
+            const uint16_t increment = record.u16();
+            if (length == kTimeSlotHeader) {
+                sink.clock(increment); // most time slots carry no command
+                continue;
+            }
+            sink.beginSlot(increment);
+            // The blocks may reach past their slot; their actions are bounded by the data's end.
+            ByteReader blocks(record.pos(), stream.end());
+            const uint8_t* slotEnd = stream.pos();
+            while (slotEnd - blocks.pos() >= static_cast<long>(kCommandBlockHeader)) {
+                const int q = static_cast<int8_t>(blocks.u8());
+                if (q < 1 || q > maxPlayerId) {
+                    break;
+                }
+                const uint16_t blockLength = blocks.u16();
+                ByteReader block = blocks.sub(blockLength);
+                if (!block.ok()) {
+                    sink.takeBack();
+                    return;
+                }
+                auto* player = sink.player(q);
+                if (!player) {
+                    continue; // commands of a player who has no record count nowhere
+                }
+                while (!block.atEnd()) {
+                    const ActionSpec& spec = table[block.u8()];
+                    long size;
+                    if (spec.kind == OperandKind::Unknown) {
+                        break;
+                    }
+                    if (spec.kind == OperandKind::Fixed) {
+                        size = spec.size;
+                    } else {
+                        // Operands may run past the block (an irregular block) but not past the data.
+                        size = operandSize(spec, ByteReader(block.pos(), stream.end()));
+                        if (size < 0) {
+                            sink.takeBack();
+                            return;
+                        }
+                    }
+                    if (!block.has(static_cast<size_t>(size))) {
+                        if (static_cast<long>(stream.end() - block.pos()) < size) {
+                            sink.takeBack();
+                            return;
+                        }
+                        sink.action(*player, spec, ByteReader(block.pos(), block.pos() + size), size);
+                        ++irregularBlocks; // the action ran past its block: the block ends here
+                        block.fail();
+                        break;
+                    }
+                    sink.action(*player, spec, block.sub(static_cast<size_t>(size)), size);
+                }
+                if (block.ok() && !block.atEnd()) {
+                    ++irregularBlocks;
+                }
+            }
+        } else if (id == +RecordId::LeaveGame) {
+            const uint32_t reason = record.u32();
+            const uint8_t playerId = record.u8();
+            const uint32_t result = record.u32();
+            sink.leave(static_cast<uint8_t>(reason), playerId, result);
+        } else if (id == +RecordId::Chat) {
+            const uint8_t playerId = record.u8();
+            const uint16_t size = record.u16();
+            ByteReader body = record.sub(size);
+            body.skip(1); // flags
+            const uint32_t mode = body.u32();
+            if (body.ok() && body.remaining() > 0) {
+                if (const char* text = body.cstr()) {
+                    sink.chat(playerId, mode, text);
+                }
+            }
+        }
+    }
+}
+
+} // namespace replay
