@@ -5,12 +5,15 @@
 #   make fuzz          build the fuzz targets with clang/libFuzzer, run each for FUZZ_SECONDS
 #   make screenshots   write PNG pictures of the windows into build/screenshots/
 #   make format-check  check the sources against .clang-format
+#   make install       build the release preset and install it below PREFIX (default /usr/local)
+#   make package       build the release preset and a .deb of it in build/release/
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null || find src tests fuzz bench -name '*.cpp' -o -name '*.h')
 
-.PHONY: deps run test bench fuzz screenshots format format-check clean
+.PHONY: deps run test bench fuzz screenshots format format-check clean install package
 
 deps:
 	@bash scripts/install-deps.sh
@@ -48,6 +51,17 @@ format:
 
 format-check: deps
 	clang-format --dry-run --Werror $(SOURCES)
+
+install:
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target KESTA kesta-cli
+	cmake --install build/release --prefix "$(PREFIX)"
+
+package: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target KESTA kesta-cli
+	cd build/release && cpack -G DEB
+	@ls build/release/kesta_*.deb
 
 clean:
 	rm -rf build
