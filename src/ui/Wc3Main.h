@@ -15,6 +15,7 @@
 #include <memory>
 
 class QAction;
+class SingleInstance;
 class TDirChange;
 class TFormHeros;
 class TFormPlayerLadderSearch;
@@ -39,6 +40,10 @@ public:
     // Shows the window at start-up. With minimised (any command-line argument) only the tray icon is
     // shown; where the desktop has no tray, the window is shown minimised instead.
     void showAtStart(bool minimised);
+    // Shows the window on the folder of the replay at path with the file selected and its summary
+    // shown (Wc3MainOpen.cpp); a later start's hand-over through instance does the same.
+    void openReplayFile(const QString& path);
+    void acceptHandOvers(SingleInstance& instance);
 
     // Files one replay below the replay folder; the path relative to it, or "0" (see naming::Rename).
     QString Rename(const QString& path);
