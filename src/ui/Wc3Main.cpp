@@ -123,6 +123,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     regSaver->setObjectName(QStringLiteral("RegSaver"));
     regSaver->setCompanyName(QString::fromLatin1(settings::kCompanyName));
     FormCreate();
+    buildContextMenus();
 }
 
 TFormMain::~TFormMain() {

@@ -44,6 +44,9 @@ public:
     // shown (Wc3MainOpen.cpp); a later start's hand-over through instance does the same.
     void openReplayFile(const QString& path);
     void acceptHandOvers(SingleInstance& instance);
+    // The context menus of the folder tree and the file list (Wc3MainMenus.cpp).
+    void buildContextMenus();
+    friend class MainMenus;
 
     // Files one replay below the replay folder; the path relative to it, or "0" (see naming::Rename).
     QString Rename(const QString& path);
