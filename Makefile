@@ -40,11 +40,13 @@ fuzz: deps
 
 screenshots: deps
 	cmake --preset release
-	cmake --build --preset release -j $(JOBS) --target kesta_screenshots kesta_window_screenshots kesta_dialog_screenshots
+	cmake --build --preset release -j $(JOBS) --target kesta_screenshots kesta_window_screenshots kesta_dialog_screenshots kesta_ui_contextmenu_test
 	mkdir -p build/screenshots
 	QT_QPA_PLATFORM=offscreen ./build/release/tests/ui/kesta_screenshots build/screenshots
 	QT_QPA_PLATFORM=offscreen ./build/release/tests/windows/kesta_window_screenshots build/screenshots
 	QT_QPA_PLATFORM=offscreen ./build/release/tests/dialogs/kesta_dialog_screenshots build/screenshots
+	KESTA_SCREENSHOT_DIR=build/screenshots QT_QPA_PLATFORM=offscreen ./build/release/tests/ui/kesta_ui_contextmenu_test \
+		fileActionsFollowTheSelection folderActions
 
 format:
 	clang-format -i $(SOURCES)

@@ -5,6 +5,7 @@
 #include "AutoSave.h"
 #include "ChatForm.h"
 #include "DirChange.h"
+#include "ElidedLabel.h"
 #include "GameLaunch.h"
 #include "HerosForm.h"
 #include "ImageLists.h"
@@ -15,6 +16,7 @@
 #include "SettingsForm.h"
 #include "SettingsStore.h"
 #include "TAZLocationStore.h"
+#include "TrayActivation.h"
 
 #include <QAction>
 #include <QApplication>
@@ -259,7 +261,7 @@ void TFormMain::buildViews() {
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    m_statusPanel = new QLabel(StatusBar1);
+    m_statusPanel = new ui::ElidedLabel(StatusBar1); // a long message never widens the window
     m_statusPanel->setObjectName(QStringLiteral("StatusBar1Panel0"));
     StatusBar1->addWidget(m_statusPanel, 1);
     setStatusBar(StatusBar1);
@@ -313,6 +315,9 @@ void TFormMain::FormCreate() {
     TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
     TrayIcon->setToolTip(QStringLiteral("KESTA By Marvek"));
     connect(TrayIcon, &QSystemTrayIcon::activated, this, &TFormMain::YNCallBack);
+    // The desktop shows the attached menu itself (a StatusNotifierItem tray only ever shows this one).
+    TrayIcon->setContextMenu(PopupMenu1);
+    m_trayStatusNotifier = ui::trayUsesStatusNotifier();
     if (trayAvailable()) {
         TrayIcon->show();
     }
@@ -373,6 +378,7 @@ void TFormMain::createSecondaryWindows() {
     // The gateway chosen in the dialog becomes the current gateway once the dialog hides.
     connect(FormPlayerLadderSearch, &TFormPlayerLadderSearch::gatewayChanged, this, &TFormMain::setGateway);
     FormHeros = new TFormHeros(this);
+    FormHeros->setAttribute(Qt::WA_ShowWithoutActivating); // Space shows it, the list keeps the keys
 }
 
 void TFormMain::FormDestroy() {
@@ -693,6 +699,11 @@ void TFormMain::PlayerViewKeyPress(int key) {
         PlayerViewDblClick();
     } else if (FormHeros) {
         herosPlayerViewKeyPress(*FormHeros, currentReplay.get(), selectedSlotEntry(), key);
+        if (key == 32) {
+            // The hero window shows beside the list; the keys stay with the player list.
+            activateWindow();
+            PlayerView->setFocus(Qt::OtherFocusReason);
+        }
     }
 }
 
@@ -761,19 +772,30 @@ void TFormMain::addPlayerRow(const replay::PlayerRow& row) {
 
 void TFormMain::MyMinimize() {
     hide();
+    // The hero and ladder windows go to the tray with the main window and come back with it.
+    for (QWidget* window : std::initializer_list<QWidget*>{FormHeros, FormPlayerLadderSearch}) {
+        if (window != nullptr && window->isVisible()) {
+            window->hide();
+            m_hiddenWithMain.append(window);
+        }
+    }
 }
 
 void TFormMain::MyRestore() {
     showNormal();
+    for (const QPointer<QWidget>& window : std::as_const(m_hiddenWithMain)) {
+        if (window) {
+            window->show();
+        }
+    }
+    m_hiddenWithMain.clear();
     raise();
     activateWindow();
 }
 
 void TFormMain::YNCallBack(QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::DoubleClick) {
+    if (ui::trayAction(reason, m_trayStatusNotifier) == ui::TrayAction::Restore) {
         MyRestore();
-    } else if (reason == QSystemTrayIcon::Context) {
-        PopupMenu1->popup(QCursor::pos());
     }
 }
 

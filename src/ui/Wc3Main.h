@@ -15,6 +15,9 @@
 #include <memory>
 
 class QAction;
+namespace ui {
+class ElidedLabel;
+}
 class SingleInstance;
 class TDirChange;
 class TFormHeros;
@@ -177,7 +180,9 @@ private:
     QFileSystemModel* m_dirModel = nullptr;
     QSortFilterProxyModel* m_dirProxy = nullptr;
     QFileSystemModel* m_fileModel = nullptr;
-    QLabel* m_statusPanel = nullptr;
+    ui::ElidedLabel* m_statusPanel = nullptr;
     bool m_curlStarted = false;
+    bool m_trayStatusNotifier = false;         // clicks on the tray icon come as single activations
+    QList<QPointer<QWidget>> m_hiddenWithMain; // the secondary windows the last minimise hid
     bool m_destroyed = false;
 };
