@@ -49,7 +49,7 @@ QString trashed(const QString& name) {
 }
 
 QString listFolder(TFormMain& w) {
-    QTreeView* list = w.VirtualExplorerListview1;
+    QTreeView* list = TFormMainTest::VirtualExplorerListview1(w);
     return qobject_cast<QFileSystemModel*>(list->model())->filePath(list->rootIndex());
 }
 
@@ -115,7 +115,7 @@ private Q_SLOTS:
         // The menu opens where it is asked for.
         QVERIFY(uitest::selectFiles(w, {a}));
         w.show();
-        Q_EMIT w.VirtualExplorerListview1->customContextMenuRequested(QPoint(10, 10));
+        Q_EMIT TFormMainTest::VirtualExplorerListview1(w)->customContextMenuRequested(QPoint(10, 10));
         QTRY_VERIFY(menu->isVisible());
         saveScreenshot(menu, "context-menu-file");
         menu->hide();
@@ -163,8 +163,8 @@ private Q_SLOTS:
         QVERIFY(uitest::waitForFiles(w, 8));
         // Two files, the shown one among them: no question, both in the trash, the summary cleared.
         QVERIFY(uitest::selectFiles(w, {files[0]}));
-        QCOMPARE(w.currentReplayPath, files[0]);
-        QVERIFY(w.MainView->rowCount() > 0);
+        QCOMPARE(TFormMainTest::currentReplayPath(w), files[0]);
+        QVERIFY(TFormMainTest::MainView(w)->rowCount() > 0);
         QVERIFY(uitest::selectFiles(w, {files[0], files[1]}));
         action(w, "FileTrash")->trigger();
         for (int i : {0, 1}) {
@@ -173,9 +173,9 @@ private Q_SLOTS:
             QVERIFY(QFile::exists(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/info/") +
                                   QFileInfo(files[i]).fileName() + QStringLiteral(".trashinfo")));
         }
-        QCOMPARE(w.currentReplayPath, QString());
-        QCOMPARE(w.MainView->rowCount(), 0);
-        QCOMPARE(w.PlayerView->rowCount(), 0);
+        QCOMPARE(TFormMainTest::currentReplayPath(w), QString());
+        QCOMPARE(TFormMainTest::MainView(w)->rowCount(), 0);
+        QCOMPARE(TFormMainTest::PlayerView(w)->rowCount(), 0);
         QVERIFY(uitest::waitForFiles(w, 6));
 
         // Six files: asked first; No keeps them, Yes moves them.
@@ -208,10 +208,10 @@ private Q_SLOTS:
         w.show();
         QVERIFY(uitest::waitForFiles(w, 2));
         QVERIFY(uitest::selectFiles(w, {a}));
-        QCOMPARE(w.currentReplayPath, a);
+        QCOMPARE(TFormMainTest::currentReplayPath(w), a);
 
         action(w, "FileRename")->trigger();
-        QLineEdit* edit = openEditor(w.VirtualExplorerListview1);
+        QLineEdit* edit = openEditor(TFormMainTest::VirtualExplorerListview1(w));
         QVERIFY(edit);
         QCOMPARE(edit->text(), QStringLiteral("a.w3g"));
         typeAndCommit(edit, QStringLiteral("final game.w3g"));
@@ -219,13 +219,13 @@ private Q_SLOTS:
         QTRY_VERIFY(QFile::exists(renamed));
         QVERIFY(!QFile::exists(a));
         // The shown replay follows its file.
-        QCOMPARE(w.currentReplayPath, renamed);
-        QVERIFY(w.MainView->rowCount() > 0);
+        QCOMPARE(TFormMainTest::currentReplayPath(w), renamed);
+        QVERIFY(TFormMainTest::MainView(w)->rowCount() > 0);
 
         // A name that is taken: nothing is replaced.
         QVERIFY(uitest::selectFiles(w, {renamed}));
         action(w, "FileRename")->trigger();
-        edit = openEditor(w.VirtualExplorerListview1);
+        edit = openEditor(TFormMainTest::VirtualExplorerListview1(w));
         QVERIFY(edit);
         typeAndCommit(edit, QStringLiteral("taken.w3g"));
         QTest::qWait(100);
@@ -233,7 +233,7 @@ private Q_SLOTS:
         QFile kept(taken);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("keep me"));
-        QCOMPARE(w.currentReplayPath, renamed);
+        QCOMPARE(TFormMainTest::currentReplayPath(w), renamed);
     }
 
     void folderActions() {
@@ -244,7 +244,7 @@ private Q_SLOTS:
         const QString inSub = env.addFile(QStringLiteral("g.w3g"), corpusBytes(), sub);
         TFormMain w;
         w.show();
-        QTreeView* tree = w.VirtualExplorerTreeview1;
+        QTreeView* tree = TFormMainTest::VirtualExplorerTreeview1(w);
         auto* proxy = qobject_cast<QSortFilterProxyModel*>(tree->model());
         auto* dirs = qobject_cast<QFileSystemModel*>(proxy->sourceModel());
         const auto select = [&](const QString& folder) {
@@ -296,7 +296,7 @@ private Q_SLOTS:
         QTRY_COMPARE(listFolder(w), sub);
         QVERIFY(uitest::waitForFiles(w, 1));
         QVERIFY(uitest::selectFiles(w, {inSub}));
-        QCOMPARE(w.currentReplayPath, inSub);
+        QCOMPARE(TFormMainTest::currentReplayPath(w), inSub);
         Q_EMIT menu->aboutToShow();
         QVERIFY(action(w, "FolderRename")->isEnabled());
         action(w, "FolderRename")->trigger();
@@ -306,7 +306,7 @@ private Q_SLOTS:
         const QString moved = env.replayFolder() + QStringLiteral("/old season");
         QTRY_VERIFY(QFileInfo(moved).isDir());
         QTRY_COMPARE(listFolder(w), moved);
-        QCOMPARE(w.currentReplayPath, moved + QStringLiteral("/g.w3g"));
+        QCOMPARE(TFormMainTest::currentReplayPath(w), moved + QStringLiteral("/g.w3g"));
 
         // Moving it to the trash (asked first): the list shows its parent, the summary is cleared.
         QVERIFY(select(moved));
@@ -317,7 +317,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(moved));
         QVERIFY(QFileInfo(trashed(QStringLiteral("old season"))).isDir());
         QCOMPARE(listFolder(w), env.replayFolder());
-        QCOMPARE(w.currentReplayPath, QString());
+        QCOMPARE(TFormMainTest::currentReplayPath(w), QString());
 
         Q_EMIT tree->customContextMenuRequested(QPoint(5, 5));
         QTRY_VERIFY(menu->isVisible());

@@ -40,14 +40,14 @@ private Q_SLOTS:
         uitest::Env env;
         QVERIFY(env.ok());
         TFormMain w;
-        QCOMPARE(w.TrayIcon->contextMenu(), w.PopupMenu1);
+        QCOMPARE(TFormMainTest::TrayIcon(w)->contextMenu(), TFormMainTest::PopupMenu1(w));
         QVERIFY(!w.isVisible());
         // Here double clicks are delivered: a single click leaves the window in the tray.
         w.YNCallBack(QSystemTrayIcon::Trigger);
         QVERIFY(!w.isVisible());
         w.YNCallBack(QSystemTrayIcon::Context);
         QVERIFY(!w.isVisible());
-        QVERIFY(!w.PopupMenu1->isVisible()); // the desktop shows the attached menu itself
+        QVERIFY(!TFormMainTest::PopupMenu1(w)->isVisible()); // the desktop shows the attached menu itself
         w.YNCallBack(QSystemTrayIcon::DoubleClick);
         QVERIFY(w.isVisible());
     }
@@ -58,24 +58,24 @@ private Q_SLOTS:
         TFormMain w;
         w.createSecondaryWindows();
         w.show();
-        w.FormHeros->show();
-        QVERIFY(!w.FormPlayerLadderSearch->isVisible());
+        TFormMainTest::FormHeros(w)->show();
+        QVERIFY(!TFormMainTest::FormPlayerLadderSearch(w)->isVisible());
         w.MyMinimize();
         QVERIFY(!w.isVisible());
-        QVERIFY(!w.FormHeros->isVisible());
+        QVERIFY(!TFormMainTest::FormHeros(w)->isVisible());
         w.MyRestore();
         QVERIFY(w.isVisible());
-        QVERIFY(w.FormHeros->isVisible());
-        QVERIFY(!w.FormPlayerLadderSearch->isVisible()); // only what was shown comes back
+        QVERIFY(TFormMainTest::FormHeros(w)->isVisible());
+        QVERIFY(!TFormMainTest::FormPlayerLadderSearch(w)->isVisible()); // only what was shown comes back
         // A second round with both shown; a window closed meanwhile stays closed.
-        w.FormPlayerLadderSearch->show();
+        TFormMainTest::FormPlayerLadderSearch(w)->show();
         w.MyMinimize();
-        QVERIFY(!w.FormPlayerLadderSearch->isVisible());
+        QVERIFY(!TFormMainTest::FormPlayerLadderSearch(w)->isVisible());
         w.MyRestore();
-        QVERIFY(w.FormHeros->isVisible());
-        QVERIFY(w.FormPlayerLadderSearch->isVisible());
+        QVERIFY(TFormMainTest::FormHeros(w)->isVisible());
+        QVERIFY(TFormMainTest::FormPlayerLadderSearch(w)->isVisible());
         w.MyRestore();
-        QVERIFY(w.FormHeros->isVisible());
+        QVERIFY(TFormMainTest::FormHeros(w)->isVisible());
     }
 
     void longStatusTextIsElided() {
@@ -114,13 +114,13 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QVERIFY(uitest::waitForFiles(w, 1));
         QVERIFY(uitest::selectFiles(w, {replay}));
-        QVERIFY(w.PlayerView->rowCount() > 0);
-        w.PlayerView->setFocus();
-        w.PlayerView->selectRow(0);
-        QTest::keyClick(w.PlayerView, Qt::Key_Space);
-        QVERIFY(w.FormHeros->isVisible());
-        QVERIFY(w.FormHeros->testAttribute(Qt::WA_ShowWithoutActivating));
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.PlayerView));
+        QVERIFY(TFormMainTest::PlayerView(w)->rowCount() > 0);
+        TFormMainTest::PlayerView(w)->setFocus();
+        TFormMainTest::PlayerView(w)->selectRow(0);
+        QTest::keyClick(TFormMainTest::PlayerView(w), Qt::Key_Space);
+        QVERIFY(TFormMainTest::FormHeros(w)->isVisible());
+        QVERIFY(TFormMainTest::FormHeros(w)->testAttribute(Qt::WA_ShowWithoutActivating));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(TFormMainTest::PlayerView(w)));
         QCOMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&w));
     }
 };

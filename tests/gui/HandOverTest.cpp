@@ -83,10 +83,10 @@ private Q_SLOTS:
         w.show();
         QCOMPARE(w.treeRoot(), env.replayFolder());
         w.openReplayFile(file);
-        QCOMPARE(w.currentReplayPath, file);
+        QCOMPARE(TFormMainTest::currentReplayPath(w), file);
         QCOMPARE(w.GetSelectedPaths(), QStringList{file});
-        QVERIFY(w.MainView->rowCount() > 0);
-        QVERIFY(w.PlayerView->rowCount() > 0);
+        QVERIFY(TFormMainTest::MainView(w)->rowCount() > 0);
+        QVERIFY(TFormMainTest::PlayerView(w)->rowCount() > 0);
         QCOMPARE(w.treeRoot(), other);
         QVERIFY(w.isVisible());
 
@@ -96,14 +96,14 @@ private Q_SLOTS:
             env.addFile(QStringLiteral("deeper.w3g"), bytes, other + QStringLiteral("/older"));
         w.openReplayFile(deeper);
         QCOMPARE(w.treeRoot(), other);
-        QCOMPARE(w.currentReplayPath, deeper);
-        auto* list = w.VirtualExplorerListview1;
+        QCOMPARE(TFormMainTest::currentReplayPath(w), deeper);
+        auto* list = TFormMainTest::VirtualExplorerListview1(w);
         QCOMPARE(qobject_cast<QFileSystemModel*>(list->model())->filePath(list->rootIndex()),
                  other + QStringLiteral("/older"));
 
         // Not a file: nothing changes.
         w.openReplayFile(other + QStringLiteral("/missing.w3g"));
-        QCOMPARE(w.currentReplayPath, deeper);
+        QCOMPARE(TFormMainTest::currentReplayPath(w), deeper);
     }
 
     // The window in this process runs the program; a real later start hands its file over and ends.
@@ -122,9 +122,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(later->state() == QProcess::NotRunning, 60000);
         QCOMPARE(later->exitStatus(), QProcess::NormalExit);
         QCOMPARE(later->exitCode(), 0);
-        QTRY_COMPARE(w.currentReplayPath, file);
+        QTRY_COMPARE(TFormMainTest::currentReplayPath(w), file);
         QCOMPARE(w.GetSelectedPaths(), QStringList{file});
-        QVERIFY(w.MainView->rowCount() > 0);
+        QVERIFY(TFormMainTest::MainView(w)->rowCount() > 0);
         QVERIFY(w.isVisible());
 
         // A start without a file brings the window to the front and ends too.
