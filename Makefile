@@ -5,13 +5,16 @@
 #   make fuzz          build the fuzz targets with clang/libFuzzer, run each for FUZZ_SECONDS
 #   make screenshots   write PNG pictures of the windows into build/screenshots/
 #   make format-check  check the sources against .clang-format
+#   make install       build the release preset and install it below PREFIX (default /usr/local)
+#   make package       build the release preset and a .deb of it in build/release/
 #   make lint          run clang-tidy (.clang-tidy) over the project's sources
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null || find src tests fuzz bench -name '*.cpp' -o -name '*.h')
 
-.PHONY: deps run test bench fuzz screenshots format format-check lint clean
+.PHONY: deps run test bench fuzz screenshots format format-check lint clean install package
 
 deps:
 	@bash scripts/install-deps.sh
@@ -38,10 +41,12 @@ fuzz: deps
 
 screenshots: deps
 	cmake --preset release
-	cmake --build --preset release -j $(JOBS) --target kesta_Screenshots kesta_WindowScreenshots kesta_DialogScreenshots
+	cmake --build --preset release -j $(JOBS) --target kesta_Screenshots kesta_WindowScreenshots kesta_DialogScreenshots gui_ContextMenu
 	mkdir -p build/screenshots
 	for p in Screenshots WindowScreenshots DialogScreenshots; do \
 	  QT_QPA_PLATFORM=offscreen ./build/release/tests/gui/kesta_$$p build/screenshots || exit 1; done
+	KESTA_SCREENSHOT_DIR=build/screenshots QT_QPA_PLATFORM=offscreen ./build/release/tests/gui/gui_ContextMenu \
+	  fileActionsFollowTheSelection folderActions
 
 format:
 	clang-format -i $(SOURCES)
@@ -49,6 +54,16 @@ format:
 format-check: deps
 	clang-format --dry-run --Werror $(SOURCES)
 
+install:
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target KESTA kesta-cli
+	cmake --install build/release --prefix "$(PREFIX)"
+
+package: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target KESTA kesta-cli
+	cd build/release && cpack -G DEB
+	@ls build/release/kesta_*.deb
 lint: deps
 	cmake --preset dev
 	cmake --build --preset dev -j $(JOBS)

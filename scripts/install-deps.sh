@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   python3-aiosmtpd python3-pil xvfb xauth gnome-keyring dbus dbus-x11 libsecret-tools
   fonts-dejavu-core ca-certificates openssl
+  desktop-file-utils appstream xdg-utils shared-mime-info dpkg-dev file man-db librsvg2-bin libglib2.0-bin
 )
 
 missing=()

@@ -26,6 +26,9 @@ for target in "$build"/fuzz/fuzz_*; do
         fuzz_blp)
             cp -n "$corpus"/blp/*.blp "$seeds"/ 2>/dev/null || true
             ;;
+        fuzz_wine_config)
+            cp -n "$root"/fuzz/seeds/fuzz_wine_config/* "$seeds"/ 2>/dev/null || true
+            ;;
     esac
     cp -n "$root/tests/crashers/$name"/* "$seeds"/ 2>/dev/null || true
     echo "== $name: ${seconds}s"

@@ -133,8 +133,10 @@ QByteArray bodyText(const QString& body) {
     QString text = body;
     text.replace("\r\n", "\n").replace('\r', '\n');
     QStringList lines = text.split('\n');
-    lines << QString() << QStringLiteral("Auto forwarding provided by KESTA replay tool.")
-          << QStringLiteral("Download from ") + QLatin1String(kDownloadAddress);
+    lines << QString() << QStringLiteral("Auto forwarding provided by KESTA replay tool.");
+    if (*kDownloadAddress != '\0') {
+        lines << QStringLiteral("Download from ") + QLatin1String(kDownloadAddress);
+    }
     return lines.join("\r\n").toUtf8() + "\r\n";
 }
 

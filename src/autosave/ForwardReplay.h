@@ -31,8 +31,9 @@ private:
     std::atomic<bool> m_cancelled{false};
 };
 
-// The web address named in the last line of every forwarded mail.
-inline constexpr const char* kDownloadAddress = "https://kesta.example/download";
+// The project's home page (the build's KESTA_HOMEPAGE), named in the last line of every forwarded
+// mail; empty when none is configured, and the mail then ends with the line naming the program.
+inline constexpr const char* kDownloadAddress = KESTA_HOMEPAGE;
 
 struct MailOptions {
     // A file of trusted certificates (PEM) for checking the server after STARTTLS; empty: the

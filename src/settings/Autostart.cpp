@@ -67,7 +67,7 @@ bool writeEntry(const QString& executable) {
                                         "Type=Application\n"
                                         "Name=KESTA\n"
                                         "Comment=Files Warcraft III replays as the game saves them\n"
-                                        "Exec=%1 1\n"
+                                        "Exec=%1 --minimized\n"
                                         "Terminal=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")
                              .arg(quoteExecArgument(executable));

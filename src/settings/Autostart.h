@@ -1,6 +1,6 @@
 // Starting the program with the desktop session: the XDG autostart entry
 // $XDG_CONFIG_HOME/autostart/KESTA.desktop, whose Exec starts the running KESTA executable with the
-// argument "1" (which starts it minimised).
+// argument "--minimized" (which starts it in the tray).
 #pragma once
 
 #include <QString>

@@ -2,6 +2,7 @@
 
 #include "Autostart.h"
 #include "Password.h"
+#include "WinePrefixes.h"
 #include "WineRegistry.h"
 
 #include <QDir>
@@ -215,73 +216,23 @@ QString replayFolder(const Settings& s) {
     return install.isEmpty() ? QString() : install + QStringLiteral("/replay");
 }
 
-namespace {
-
-QStringList subfolders(const QString& dir) {
-    QStringList out;
-    const QStringList names =
-        QDir(dir).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QString& name : names) {
-        out.append(dir + u'/' + name);
+QList<wine::ReplayFolderCandidate> replayFolderChoices() {
+    QList<wine::ReplayFolderCandidate> out;
+    const QString inUse = wine::prefix();
+    for (const wine::ReplayFolderCandidate& candidate : wine::findReplayFolders(QDir::homePath())) {
+        // The classic client's folder in the prefix in use is the default replay folder itself.
+        if (candidate.kind == QLatin1String("install") && candidate.prefix.path == inUse) {
+            continue;
+        }
+        out.append(candidate);
     }
     return out;
 }
 
-// The entry named name in dir in any letter case, when it is a folder.
-QString folder(const QString& dir, const QString& name) {
-    if (dir.isEmpty()) {
-        return QString();
-    }
-    const QString path = wine::findEntry(dir, name);
-    return !path.isEmpty() && QFileInfo(path).isDir() ? path : QString();
-}
-
-} // namespace
-
 QStringList replayFolderCandidates() {
-    const QString prefixDir = wine::prefix();
-    QString driveC = wine::findEntry(prefixDir + QStringLiteral("/dosdevices"), QStringLiteral("c:"));
-    if (driveC.isEmpty()) {
-        driveC = prefixDir + QStringLiteral("/drive_c");
-    }
-    const QString users = folder(driveC, QStringLiteral("users"));
-    if (users.isEmpty()) {
-        return {};
-    }
-    QStringList classic;
-    QStringList later;
-    for (const QString& user : subfolders(users)) {
-        for (const char* documents : {"Documents", "My Documents"}) {
-            const QString game =
-                folder(folder(user, QString::fromLatin1(documents)), QStringLiteral("Warcraft III"));
-            if (game.isEmpty()) {
-                continue;
-            }
-            const QString replays = folder(game, QStringLiteral("Replay"));
-            if (!replays.isEmpty()) {
-                classic.append(replays);
-            }
-            const QString battleNet = folder(game, QStringLiteral("BattleNet"));
-            if (battleNet.isEmpty()) {
-                continue;
-            }
-            for (const QString& account : subfolders(battleNet)) {
-                const QString accountReplays = folder(account, QStringLiteral("Replays"));
-                if (!accountReplays.isEmpty()) {
-                    later.append(accountReplays);
-                }
-            }
-        }
-    }
-    // "My Documents" is often a link to "Documents": each folder once.
     QStringList out;
-    QSet<QString> seen;
-    for (const QString& path : classic + later) {
-        const QString real = QFileInfo(path).canonicalFilePath();
-        if (!seen.contains(real)) {
-            seen.insert(real);
-            out.append(path);
-        }
+    for (const wine::ReplayFolderCandidate& candidate : replayFolderChoices()) {
+        out.append(candidate.folder);
     }
     return out;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Settings.h"
+#include "WinePrefixes.h"
 
 #include <QString>
 #include <QStringList>
@@ -59,9 +60,12 @@ void resetInstallPathForTests();
 // The replay folder in use: genReplayFolder when set, else InstallPath() + "/replay" (empty when the
 // install path is unknown).
 QString replayFolder(const Settings& s);
-// Replay folders of the later clients that exist in the Wine prefix, the classic one first:
-// <user>/Documents/Warcraft III/Replay for every user (also under "My Documents"), then
-// <user>/Documents/Warcraft III/BattleNet/<account>/Replays for every account.
+// Replay folders to choose from, found in every Wine prefix of the user (wine::findReplayFolders):
+// per prefix, the classic install folder's replay (except in the prefix in use, where it is the
+// default), then <user>/Documents/Warcraft III/Replay for every user (also under "My Documents"),
+// then <user>/Documents/Warcraft III/BattleNet/<account>/Replays for every account.
+QList<wine::ReplayFolderCandidate> replayFolderChoices();
+// The folders of replayFolderChoices().
 QStringList replayFolderCandidates();
 
 } // namespace settings

@@ -33,6 +33,15 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent) {
     Version = centredLabel(this, "Version", QStringLiteral("version 5.96"));
     Credits = centredLabel(this, "Credits", QStringLiteral("MPQ archives are read with StormLib"));
     Credits->setWordWrap(true);
+    // The project's home page, when the build names one (KESTA_HOMEPAGE); no line at all otherwise.
+    const QString homePage = QStringLiteral(KESTA_HOMEPAGE);
+    if (!homePage.isEmpty()) {
+        HomePage = centredLabel(this, "HomePage",
+                                QStringLiteral("<a href=\"%1\">%1</a>").arg(homePage.toHtmlEscaped()));
+        HomePage->setTextFormat(Qt::RichText);
+        HomePage->setOpenExternalLinks(true);
+        setFixedSize(248, 223);
+    }
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     OKButton = buttons->button(QDialogButtonBox::Ok);
@@ -47,6 +56,9 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent) {
     layout->addSpacing(6);
     layout->addWidget(Version);
     layout->addWidget(Credits);
+    if (HomePage != nullptr) {
+        layout->addWidget(HomePage);
+    }
     layout->addStretch(1);
     layout->addWidget(buttons, 0, Qt::AlignHCenter);
 

@@ -1,4 +1,5 @@
-// The About box: the product name, its author and version, and the MPQ library it uses.
+// The About box: the product name, its author and version, the MPQ library it uses and the project's
+// home page when the build names one.
 #pragma once
 
 #include <QDialog>
@@ -16,5 +17,6 @@ public:
     QLabel* Author = nullptr;      // "Marvek"
     QLabel* Version = nullptr;     // "version 5.96"
     QLabel* Credits = nullptr;     // the MPQ library
+    QLabel* HomePage = nullptr;    // the project's home page as a link; null when none is configured
     QPushButton* OKButton = nullptr;
 };

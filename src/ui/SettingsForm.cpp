@@ -16,13 +16,16 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStandardItemModel>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <array>
@@ -473,10 +476,19 @@ QWidget* TFormSettings::buildGeneralTab() {
     genReplayFolder->setInsertPolicy(QComboBox::NoInsert);
     genReplayFolder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     genReplayFolder->lineEdit()->setPlaceholderText(defaultFolder);
+    // The list shows each folder and, beside it, the Wine prefix it was found in.
+    genReplayFolder->setModel(new QStandardItemModel(0, 2, genReplayFolder));
+    auto* folderView = new QTreeView;
+    folderView->setHeaderHidden(true);
+    folderView->setRootIsDecorated(false);
+    folderView->setAllColumnsShowFocus(true);
+    folderView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    genReplayFolder->setView(folderView);
     genReplayFolder->setToolTip(QStringLiteral("The folder whose replays are shown, saved and filed. "
                                                "Leave it empty for the \"replay\" folder of the game "
-                                               "(%1). The list holds the replay folders of the later "
-                                               "game clients that exist.")
+                                               "(%1). The list holds the replay folders found in your "
+                                               "Wine prefixes (Wine, Lutris, Steam, Bottles, "
+                                               "PlayOnLinux), each with its prefix.")
                                     .arg(defaultFolder));
     genReplayFolderBrowse = named(new QPushButton(QStringLiteral("Browse...")), "genReplayFolderBrowse");
     genReplayFolderBrowse->setAutoDefault(false);
@@ -535,7 +547,19 @@ void TFormSettings::FormCreate() {
     genRunOnStartup->setChecked(s.genRunOnStartup == QLatin1String("1"));
 
     genReplayFolder->clear();
-    genReplayFolder->addItems(settings::replayFolderCandidates());
+    // Each folder found in the user's Wine prefixes, with the prefix it is in beside it.
+    auto* folders = qobject_cast<QStandardItemModel*>(genReplayFolder->model());
+    for (const settings::wine::ReplayFolderCandidate& found : settings::replayFolderChoices()) {
+        const QString where = found.prefix.name.isEmpty()
+                                  ? QStringLiteral("%1: %2").arg(found.prefix.source, found.prefix.path)
+                                  : QStringLiteral("%1 \"%2\": %3")
+                                        .arg(found.prefix.source, found.prefix.name, found.prefix.path);
+        auto* folder = new QStandardItem(found.folder);
+        folder->setToolTip(where);
+        auto* prefix = new QStandardItem(where);
+        prefix->setToolTip(where);
+        folders->appendRow({folder, prefix});
+    }
     genReplayFolder->setCurrentIndex(-1);
     genReplayFolder->setEditText(s.genReplayFolder);
     genLadderHost->setText(s.genLadderHost);

@@ -7,6 +7,7 @@
 #include "AutoSaveText.h"
 #include "ChatForm.h"
 #include "DirChange.h"
+#include "ElidedLabel.h"
 #include "GameCommand.h"
 #include "HerosForm.h"
 #include "ImageLists.h"
@@ -18,6 +19,7 @@
 #include "SettingsForm.h"
 #include "SettingsStore.h"
 #include "TAZLocationStore.h"
+#include "TrayActivation.h"
 
 #include <QAction>
 #include <QApplication>
@@ -125,6 +127,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     regSaver->setObjectName(QStringLiteral("RegSaver"));
     regSaver->setCompanyName(QString::fromLatin1(settings::kCompanyName));
     FormCreate();
+    buildContextMenus();
 }
 
 TFormMain::~TFormMain() {
@@ -260,7 +263,7 @@ void TFormMain::buildViews() {
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    m_statusPanel = new QLabel(StatusBar1);
+    m_statusPanel = new ui::ElidedLabel(StatusBar1); // a long message never widens the window
     m_statusPanel->setObjectName(QStringLiteral("StatusBar1Panel0"));
     StatusBar1->addWidget(m_statusPanel, 1);
     setStatusBar(StatusBar1);
@@ -324,6 +327,9 @@ void TFormMain::FormCreate() {
     TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
     TrayIcon->setToolTip(QStringLiteral("KESTA By Marvek"));
     connect(TrayIcon, &QSystemTrayIcon::activated, this, &TFormMain::YNCallBack);
+    // The desktop shows the attached menu itself (a StatusNotifierItem tray only ever shows this one).
+    TrayIcon->setContextMenu(PopupMenu1);
+    m_trayStatusNotifier = ui::trayUsesStatusNotifier();
     if (trayAvailable()) {
         TrayIcon->show();
     }
@@ -358,6 +364,7 @@ void TFormMain::createSecondaryWindows() {
     // The gateway chosen in the dialog becomes the current gateway once the dialog hides.
     connect(FormPlayerLadderSearch, &TFormPlayerLadderSearch::gatewayChanged, this, &TFormMain::setGateway);
     FormHeros = new TFormHeros(this);
+    FormHeros->setAttribute(Qt::WA_ShowWithoutActivating); // Space shows it, the list keeps the keys
 }
 
 void TFormMain::FormDestroy() {

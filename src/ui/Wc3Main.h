@@ -15,6 +15,10 @@
 #include <memory>
 
 class QAction;
+namespace ui {
+class ElidedLabel;
+}
+class SingleInstance;
 class TDirChange;
 namespace autosave {
 class MailQueue;
@@ -42,6 +46,13 @@ public:
     // Shows the window at start-up. With minimised (any command-line argument) only the tray icon is
     // shown; where the desktop has no tray, the window is shown minimised instead.
     void showAtStart(bool minimised);
+    // Shows the window on the folder of the replay at path with the file selected and its summary
+    // shown (Wc3MainOpen.cpp); a later start's hand-over through instance does the same.
+    void openReplayFile(const QString& path);
+    void acceptHandOvers(SingleInstance& instance);
+    // The context menus of the folder tree and the file list (Wc3MainMenus.cpp).
+    void buildContextMenus();
+    friend class MainMenus;
 
     // Files one replay below the replay folder; the path relative to it, or "0" (see naming::Rename).
     QString Rename(const QString& path);
@@ -182,7 +193,9 @@ private:
     QFileSystemModel* m_dirModel = nullptr;
     QSortFilterProxyModel* m_dirProxy = nullptr;
     QFileSystemModel* m_fileModel = nullptr;
-    QLabel* m_statusPanel = nullptr;
+    ui::ElidedLabel* m_statusPanel = nullptr;
     std::unique_ptr<autosave::MailQueue> m_mail; // mails filed replays in the background
+    bool m_trayStatusNotifier = false;         // clicks on the tray icon come as single activations
+    QList<QPointer<QWidget>> m_hiddenWithMain; // the secondary windows the last minimise hid
     bool m_destroyed = false;
 };

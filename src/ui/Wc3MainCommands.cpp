@@ -178,6 +178,11 @@ void TFormMain::PlayerViewKeyPress(int key) {
         PlayerViewDblClick();
     } else if (FormHeros) {
         herosPlayerViewKeyPress(*FormHeros, currentReplay.get(), selectedSlotEntry(), key);
+        if (key == 32) {
+            // The hero window shows beside the list; the keys stay with the player list.
+            activateWindow();
+            PlayerView->setFocus(Qt::OtherFocusReason);
+        }
     }
 }
 

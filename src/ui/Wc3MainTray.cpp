@@ -16,6 +16,7 @@
 #include "SettingsForm.h"
 #include "SettingsStore.h"
 #include "TAZLocationStore.h"
+#include "TrayActivation.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,19 +59,30 @@ bool TFormMain::trayAvailable() const {
 
 void TFormMain::MyMinimize() {
     hide();
+    // The hero and ladder windows go to the tray with the main window and come back with it.
+    for (QWidget* window : std::initializer_list<QWidget*>{FormHeros, FormPlayerLadderSearch}) {
+        if (window != nullptr && window->isVisible()) {
+            window->hide();
+            m_hiddenWithMain.append(window);
+        }
+    }
 }
 
 void TFormMain::MyRestore() {
     showNormal();
+    for (const QPointer<QWidget>& window : std::as_const(m_hiddenWithMain)) {
+        if (window) {
+            window->show();
+        }
+    }
+    m_hiddenWithMain.clear();
     raise();
     activateWindow();
 }
 
 void TFormMain::YNCallBack(QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::DoubleClick) {
+    if (ui::trayAction(reason, m_trayStatusNotifier) == ui::TrayAction::Restore) {
         MyRestore();
-    } else if (reason == QSystemTrayIcon::Context) {
-        PopupMenu1->popup(QCursor::pos());
     }
 }
 

@@ -14,9 +14,11 @@ using testing_autosave::SmtpServerOptions;
 
 namespace {
 
+// The lines every mail ends with: the program's line, then the home page's when the build names one.
 const QString kFixedLines =
-    QStringLiteral("\nAuto forwarding provided by KESTA replay tool.\nDownload from ") +
-    QLatin1String(autosave::kDownloadAddress) + "\n";
+    QStringLiteral("\nAuto forwarding provided by KESTA replay tool.\n") +
+    (QLatin1String(KESTA_HOMEPAGE).isEmpty() ? QString()
+                                             : QStringLiteral("Download from " KESTA_HOMEPAGE "\n"));
 
 SmtpServerOptions modeOptions(const QString& mode) {
     SmtpServerOptions options;

@@ -541,7 +541,15 @@ void MainWindowTest::refreshKeepsFolderAndSeesNewFiles() {
 void MainWindowTest::aboutBox() {
     TFormAbout about;
     QCOMPARE(about.windowTitle(), QStringLiteral("About KESTA"));
-    QCOMPARE(about.size(), QSize(248, 203));
+    // The home page line exists only when the build names one, and then links to it.
+    const QString homePage = QStringLiteral(KESTA_HOMEPAGE);
+    QCOMPARE(about.size(), homePage.isEmpty() ? QSize(248, 203) : QSize(248, 223));
+    QCOMPARE(about.HomePage != nullptr, !homePage.isEmpty());
+    QCOMPARE(about.findChildren<QLabel*>().size(), homePage.isEmpty() ? 5 : 6);
+    if (about.HomePage != nullptr) {
+        QVERIFY(about.HomePage->text().contains(QStringLiteral("href=\"%1\"").arg(homePage)));
+        QVERIFY(about.HomePage->openExternalLinks());
+    }
     QCOMPARE(about.minimumSize(), about.maximumSize());
     QCOMPARE(about.ProductName->text(), QStringLiteral("KESTA"));
     QVERIFY(about.ProductName->font().bold());

@@ -542,7 +542,7 @@ void SettingsFormTest::okStoresEveryControl() {
         for (const QByteArray& line : entry.readAll().split('\n'))
             if (line.startsWith("Exec=")) {
                 execFound = true;
-                QVERIFY2(line.trimmed().endsWith(" 1"), line.constData());
+                QVERIFY2(line.trimmed().endsWith(" --minimized"), line.constData());
             }
         QVERIFY(execFound);
     }
@@ -651,6 +651,10 @@ void SettingsFormTest::generalTabReplayFolder() {
     for (int i = 0; i < f.genReplayFolder->count(); ++i)
         offered << f.genReplayFolder->itemText(i);
     QCOMPARE(offered, candidates);
+    // Beside each folder, the prefix it was found in.
+    const QString where = QStringLiteral("WINEPREFIX: ") + QString::fromLocal8Bit(qgetenv("WINEPREFIX"));
+    for (int i = 0; i < f.genReplayFolder->count(); ++i)
+        QCOMPARE(f.genReplayFolder->model()->index(i, 1).data().toString(), where);
     // An empty setting stays empty (the game's own replay folder), not the first folder offered.
     QCOMPARE(f.genReplayFolder->currentText(), QString());
     QCOMPARE(f.genLadderHost->text(), QStringLiteral("classic.battle.net"));

@@ -2,6 +2,7 @@
 #include "SettingsStore.h"
 #include "SettingsTestEnv.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -69,7 +70,9 @@ TEST_F(SettingsTest, CliPrintsWhatIsLoadedWithThePasswordOnlyAsSet) {
     for (const auto& field : settings::settingFields()) {
         EXPECT_TRUE(object.value(field.name).isString()) << field.name;
     }
-    EXPECT_EQ(object.size(), qsizetype(settings::settingFields().size() + 3));
+    // The settings, InstallPath, replayFolder, gateway and the candidate replay folders (none here).
+    EXPECT_EQ(object.size(), qsizetype(settings::settingFields().size() + 4));
+    EXPECT_EQ(object.value("candidates").toArray(), QJsonArray());
 
     const CliRun text = runCli({});
     ASSERT_EQ(text.status, 0);

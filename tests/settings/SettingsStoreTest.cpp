@@ -221,7 +221,7 @@ TEST_F(SettingsTest, AutostartEntryWrittenAndRemoved) {
     EXPECT_EQ(entry, testenv::configHome() + "/autostart/KESTA.desktop");
     ASSERT_TRUE(QFileInfo::exists(entry));
     const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
-    EXPECT_EQ(execLine(entry), "\"" + executable + "\" 1");
+    EXPECT_EQ(execLine(entry), "\"" + executable + "\" --minimized");
 
     s.genRunOnStartup = "0";
     ASSERT_TRUE(settings::SaveSettings(s, "Lordaeron"));
