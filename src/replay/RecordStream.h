@@ -60,6 +60,61 @@ void visitRecordStream(const ReplayState& state, ActionVisitor& visitor);
 // The walk stops at an unknown record, at a record cut by the end, and after a take-back. Each
 // time slot's command blocks are read up to the slot's end; their actions up to the block's end.
 // An action whose operands would run past the data takes the whole slot back.
+// The actions of one command block (see walkRecords). False when an action's operands run past the
+// end of the data (dataEnd).
+template <typename Sink, typename Player>
+bool walkCommandBlock(ByteReader block, const uint8_t* dataEnd, const ActionTable& table, Player& player,
+                      Sink& sink, int32_t& irregularBlocks) {
+    while (!block.atEnd()) {
+        const ActionSpec& spec = table[block.u8()];
+        if (spec.kind == OperandKind::Unknown) {
+            irregularBlocks += block.atEnd() ? 0 : 1; // the rest of the block cannot be read
+            return true;
+        }
+        // Operands may run past the block (an irregular block) but not past the data.
+        const long size =
+            spec.kind == OperandKind::Fixed ? spec.size : operandSize(spec, ByteReader(block.pos(), dataEnd));
+        if (size < 0 || dataEnd - block.pos() < size) {
+            return false;
+        }
+        if (!block.has(static_cast<size_t>(size))) {
+            sink.action(player, spec, ByteReader(block.pos(), block.pos() + size), size);
+            ++irregularBlocks; // the action ran past its block: the block ends here
+            return true;
+        }
+        sink.action(player, spec, block.sub(static_cast<size_t>(size)), size);
+    }
+    return true;
+}
+
+// The command blocks of one time slot, from `blocks` up to slotEnd (see walkRecords). False when
+// the slot was taken back.
+template <typename Sink>
+bool walkTimeSlot(ByteReader blocks, const uint8_t* slotEnd, const ActionTable& table, int maxPlayerId,
+                  Sink& sink, int32_t& irregularBlocks) {
+    while (slotEnd - blocks.pos() >= static_cast<long>(kCommandBlockHeader)) {
+        const int q = static_cast<int8_t>(blocks.u8());
+        if (q < 1 || q > maxPlayerId) {
+            break;
+        }
+        const uint16_t blockLength = blocks.u16();
+        const ByteReader block = blocks.sub(blockLength);
+        if (!block.ok()) {
+            sink.takeBack();
+            return false;
+        }
+        auto* player = sink.player(q);
+        if (!player) {
+            continue; // commands of a player who has no record count nowhere
+        }
+        if (!walkCommandBlock(block, blocks.end(), table, *player, sink, irregularBlocks)) {
+            sink.takeBack();
+            return false;
+        }
+    }
+    return true;
+}
+
 template <typename Sink>
 void walkRecords(ByteReader stream, const ActionTable& table, int maxPlayerId, Sink& sink,
                  int32_t& irregularBlocks) {
@@ -83,54 +138,9 @@ void walkRecords(ByteReader stream, const ActionTable& table, int maxPlayerId, S
             }
             sink.beginSlot(increment);
             // The blocks may reach past their slot; their actions are bounded by the data's end.
-            ByteReader blocks(record.pos(), stream.end());
-            const uint8_t* slotEnd = stream.pos();
-            while (slotEnd - blocks.pos() >= static_cast<long>(kCommandBlockHeader)) {
-                const int q = static_cast<int8_t>(blocks.u8());
-                if (q < 1 || q > maxPlayerId) {
-                    break;
-                }
-                const uint16_t blockLength = blocks.u16();
-                ByteReader block = blocks.sub(blockLength);
-                if (!block.ok()) {
-                    sink.takeBack();
-                    return;
-                }
-                auto* player = sink.player(q);
-                if (!player) {
-                    continue; // commands of a player who has no record count nowhere
-                }
-                while (!block.atEnd()) {
-                    const ActionSpec& spec = table[block.u8()];
-                    long size;
-                    if (spec.kind == OperandKind::Unknown) {
-                        break;
-                    }
-                    if (spec.kind == OperandKind::Fixed) {
-                        size = spec.size;
-                    } else {
-                        // Operands may run past the block (an irregular block) but not past the data.
-                        size = operandSize(spec, ByteReader(block.pos(), stream.end()));
-                        if (size < 0) {
-                            sink.takeBack();
-                            return;
-                        }
-                    }
-                    if (!block.has(static_cast<size_t>(size))) {
-                        if (static_cast<long>(stream.end() - block.pos()) < size) {
-                            sink.takeBack();
-                            return;
-                        }
-                        sink.action(*player, spec, ByteReader(block.pos(), block.pos() + size), size);
-                        ++irregularBlocks; // the action ran past its block: the block ends here
-                        block.fail();
-                        break;
-                    }
-                    sink.action(*player, spec, block.sub(static_cast<size_t>(size)), size);
-                }
-                if (block.ok() && !block.atEnd()) {
-                    ++irregularBlocks;
-                }
+            if (!walkTimeSlot(ByteReader(record.pos(), stream.end()), stream.pos(), table, maxPlayerId, sink,
+                              irregularBlocks)) {
+                return;
             }
         } else if (id == +RecordId::LeaveGame) {
             const uint32_t reason = record.u32();

@@ -286,6 +286,9 @@ void MainWindowTest::nonReplayEmptiesViewsAndKeepsPicture() {
     QCOMPARE(w.PlayerView->rowCount(), 0);
     QVERIFY(!w.Image2->pixmap().isNull());
     QCOMPARE(w.Image2->pixmap().toImage().pixelColor(4, 4), QColor(Qt::red));
+    // The status bar says why the file was not read.
+    QCOMPARE(w.findChild<QLabel*>(QStringLiteral("StatusBar1Panel0"))->text(),
+             QStringLiteral(" Not read: not a replay"));
 }
 
 void MainWindowTest::sameFileIsNotReadAgain() {
