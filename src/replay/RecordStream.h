@@ -7,6 +7,7 @@
 #include "ByteReader.h"
 #include "Wc3Info.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,9 +30,54 @@ constexpr uint8_t operator+(RecordId id) {
     return static_cast<uint8_t>(id);
 }
 
+// How a record's length is found: a fixed length, or a length field of the record plus the bytes
+// before the counted part.
+enum class LengthField : uint8_t { None, U8At1, U16At1, U16At2 };
+
+struct RecordSpec {
+    LengthField field = LengthField::None;
+    uint8_t size = 0; // the whole record (None), or the bytes not counted by the field; 0: unknown id
+};
+
+constexpr std::array<RecordSpec, 256> makeRecordTable() {
+    std::array<RecordSpec, 256> t{};
+    t[+RecordId::LeaveGame] = {LengthField::None, 14};
+    t[+RecordId::StartBlockA] = {LengthField::None, 5};
+    t[+RecordId::StartBlockB] = {LengthField::None, 5};
+    t[+RecordId::StartBlockC] = {LengthField::None, 5};
+    t[+RecordId::TimeSlotOld] = {LengthField::U16At1, 3};
+    t[+RecordId::TimeSlot] = {LengthField::U16At1, 3};
+    t[+RecordId::Chat] = {LengthField::U16At2, 4};
+    t[+RecordId::Checksum] = {LengthField::U8At1, 2};
+    t[+RecordId::ForcedGameEnd] = {LengthField::None, 11};
+    t[+RecordId::SyncCheckpoint] = {LengthField::None, 9};
+    return t;
+}
+
+inline constexpr std::array<RecordSpec, 256> kRecords = makeRecordTable();
+
 // The whole length of the record at in's position (its id included), or 0 when the id is unknown or
 // the record runs past in's end. in does not move.
-size_t recordLength(const ByteReader& in);
+inline size_t recordLength(const ByteReader& in) {
+    ByteReader r = in;
+    const RecordSpec& spec = kRecords[r.u8()];
+    size_t length = spec.size;
+    switch (spec.field) {
+    case LengthField::None:
+        break;
+    case LengthField::U8At1:
+        length += r.u8();
+        break;
+    case LengthField::U16At1:
+        length += r.u16();
+        break;
+    case LengthField::U16At2:
+        r.skip(1);
+        length += r.u16();
+        break;
+    }
+    return r.ok() && length > 0 && in.has(length) ? length : 0;
+}
 
 // A command block inside a time slot: player id (1), u16 length, the actions.
 constexpr size_t kCommandBlockHeader = 3;
@@ -74,10 +120,13 @@ bool walkCommandBlock(ByteReader block, const uint8_t* dataEnd, const ActionTabl
         // Operands may run past the block (an irregular block) but not past the data.
         const long size =
             spec.kind == OperandKind::Fixed ? spec.size : operandSize(spec, ByteReader(block.pos(), dataEnd));
-        if (size < 0 || dataEnd - block.pos() < size) {
+        if (size < 0) {
             return false;
         }
         if (!block.has(static_cast<size_t>(size))) {
+            if (dataEnd - block.pos() < size) {
+                return false;
+            }
             sink.action(player, spec, ByteReader(block.pos(), block.pos() + size), size);
             ++irregularBlocks; // the action ran past its block: the block ends here
             return true;
