@@ -61,22 +61,19 @@ inline constexpr std::array<RecordSpec, 256> kRecords = makeRecordTable();
 inline size_t recordLength(const ByteReader& in) {
     ByteReader r = in;
     const RecordSpec& spec = kRecords[r.u8()];
+    if (spec.size == 0) {
+        return 0; // an unknown id, or nothing left
+    }
     size_t length = spec.size;
-    switch (spec.field) {
-    case LengthField::None:
-        break;
-    case LengthField::U8At1:
-        length += r.u8();
-        break;
-    case LengthField::U16At1:
-        length += r.u16();
-        break;
-    case LengthField::U16At2:
+    if (spec.field == LengthField::U16At1) {
+        length += r.u16(); // the time slots: most records
+    } else if (spec.field == LengthField::U16At2) {
         r.skip(1);
         length += r.u16();
-        break;
+    } else if (spec.field == LengthField::U8At1) {
+        length += r.u8();
     }
-    return r.ok() && length > 0 && in.has(length) ? length : 0;
+    return in.has(length) && r.ok() ? length : 0;
 }
 
 // A command block inside a time slot: player id (1), u16 length, the actions.
@@ -172,15 +169,14 @@ void walkRecords(ByteReader stream, const ActionTable& table, int maxPlayerId, S
         if (length == 0) {
             return;
         }
-        ByteReader record = stream;
-        stream.skip(length);
+        ByteReader record = stream.sub(length);
         const uint8_t id = record.u8();
         if (id == +RecordId::TimeSlot || id == +RecordId::TimeSlotOld) {
-            if (length < kTimeSlotHeader) {
-                continue;
-            }
             record.skip(2);
             const uint16_t increment = record.u16();
+            if (!record.ok()) {
+                continue; // too short for a time slot
+            }
             if (length == kTimeSlotHeader) {
                 sink.clock(increment); // most time slots carry no command
                 continue;
