@@ -1,5 +1,6 @@
 // Every read of replay bytes goes through ByteReader: it never reads outside [begin, end), and a read
-// that would is refused (the reader's `ok` turns false and stays false, and the read gives 0). The
+// that would is refused (the reader's `ok` turns false and stays false, the read gives 0, and the
+// reader stands at its end, so that nothing more can be read from it). The
 // protobuf fields of the lobby metadata are read by the same reader (varint).
 #pragma once
 
@@ -19,9 +20,9 @@ public:
     const uint8_t* end() const { return m_end; }
     size_t offset() const { return static_cast<size_t>(m_pos - m_begin); }
     size_t size() const { return static_cast<size_t>(m_end - m_begin); }
-    size_t remaining() const { return m_ok ? static_cast<size_t>(m_end - m_pos) : 0; }
-    bool has(size_t n) const { return m_ok && static_cast<size_t>(m_end - m_pos) >= n; }
-    bool atEnd() const { return !m_ok || m_pos == m_end; }
+    size_t remaining() const { return static_cast<size_t>(m_end - m_pos); }
+    bool has(size_t n) const { return static_cast<size_t>(m_end - m_pos) >= n; }
+    bool atEnd() const { return m_pos == m_end; }
 
     uint8_t u8() {
         if (!need(1)) {
@@ -60,7 +61,7 @@ public:
                 return v;
             }
         }
-        m_ok = false;
+        fail();
         return 0;
     }
     void skip(size_t n) {
@@ -70,7 +71,7 @@ public:
     }
     // n bytes at the position (null when fewer remain); the reader moves past them.
     const uint8_t* bytes(size_t n) {
-        if (!need(n)) {
+        if (!need(n) || !m_ok) {
             return nullptr;
         }
         const uint8_t* p = m_pos;
@@ -89,7 +90,7 @@ public:
         if (m_ok && offset <= size()) {
             m_pos = m_begin + offset;
         } else {
-            m_ok = false;
+            fail();
         }
     }
     // A zero-terminated text at the position; the reader moves past its zero. Null when no zero
@@ -100,19 +101,22 @@ public:
         }
         const void* zero = std::memchr(m_pos, 0, static_cast<size_t>(m_end - m_pos));
         if (!zero) {
-            m_ok = false;
+            fail();
             return nullptr;
         }
         const char* text = reinterpret_cast<const char*>(m_pos);
         m_pos = static_cast<const uint8_t*>(zero) + 1;
         return text;
     }
-    void fail() { m_ok = false; }
+    void fail() {
+        m_ok = false;
+        m_pos = m_end;
+    }
 
 private:
     bool need(size_t n) {
         if (!has(n)) {
-            m_ok = false;
+            fail();
             return false;
         }
         return true;

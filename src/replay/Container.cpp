@@ -154,21 +154,15 @@ long inflateBlock(Inflater& inflater, const Block& b, ReplayBytes& data) {
 
 } // namespace
 
-bool readContainer(const uint8_t* file, size_t fileSize, ReplayState& s) {
-    if (!file || fileSize == 0) {
-        s.refusal = Refusal::NotAReplay;
-        return false;
-    }
-    const size_t start = replayStart(file, fileSize);
-    const uint8_t* image = file + start;
-    size_t size = fileSize - start;
-    ByteReader header(image, image + size);
+namespace {
 
+// The header's facts into s, from the replay's first bytes; false with s.refusal set when refused.
+bool readHeader(const uint8_t* image, size_t size, ReplayState& s) {
+    ByteReader header(image, image + size);
     header.seek(kHeaderVersion);
     const uint32_t headerVersion = header.u32();
     if (!header.ok()) {
-        s.refusal = size >= kSignatureSize && hasSignatureAt(image, size, 0) ? Refusal::CutShort
-                                                                             : Refusal::NotAReplay;
+        s.refusal = hasSignatureAt(image, size, 0) ? Refusal::CutShort : Refusal::NotAReplay;
         return false;
     }
     header.seek(kSubHeader);
@@ -180,28 +174,24 @@ bool readContainer(const uint8_t* file, size_t fileSize, ReplayState& s) {
         header.skip(2);
         s.replayLength = header.u32();
         s.identifier[0] = 0;
-        if (!header.ok() || size < kHeaderV0Size) {
-            s.refusal = Refusal::CutShort;
-            return false;
-        }
     } else if (headerVersion == 1) {
         const uint8_t* product = header.bytes(4);
         s.versionNumber = header.u32();
         s.buildNumber = header.u16();
         header.skip(2);
         s.replayLength = header.u32();
-        if (!header.ok() || size < kHeaderV1Size) {
-            s.refusal = Refusal::CutShort;
-            return false;
+        if (product) {
+            std::reverse_copy(product, product + 4, s.identifier); // written back to front
+            s.identifier[4] = 0;
         }
-        // The product id is written back to front.
-        std::reverse_copy(product, product + 4, s.identifier);
-        s.identifier[4] = 0;
     } else {
         s.refusal = Refusal::NotAReplay;
         return false;
     }
-
+    if (!header.ok() || size < (headerVersion == 0 ? kHeaderV0Size : kHeaderV1Size)) {
+        s.refusal = Refusal::CutShort;
+        return false;
+    }
     // The signature text: the bytes before the first zero must hold "Warcraft III".
     const void* zero = std::memchr(image, 0, size);
     const std::string_view signature(reinterpret_cast<const char*>(image),
@@ -216,32 +206,24 @@ bool readContainer(const uint8_t* file, size_t fileSize, ReplayState& s) {
         s.refusedBuild = s.buildNumber;
         return false;
     }
-    header.seek(kFirstBlockOffset);
-    const uint32_t firstBlock = header.u32();
-    const uint32_t ownLength = header.u32();
-    header.seek(kBlockCount);
-    const uint32_t blockCount = header.u32();
-    // A wrapper may follow the replay: read exactly the length the header gives when it is sane.
-    if (ownLength >= kHeaderV1Size && ownLength < size) {
-        size = ownLength;
-    }
-    ByteReader chain(image, image + size);
+    return true;
+}
 
+// The blocks of the chain that lie wholly inside the replay and claim no more than zlib can give.
+std::vector<Block> readBlockChain(const uint8_t* image, size_t size, uint32_t firstBlock,
+                                  uint32_t blockCount) {
+    ByteReader chain(image, image + size);
+    chain.seek(firstBlock);
     // Block headers are 8 bytes (u16 sizes) up to 1.31 and 12 bytes (u32 sizes) from 1.32 on. The
     // first block header tells which: in the wide form the high half of the compressed size is 0 where
     // the narrow form holds its decompressed size.
-    bool wide = false;
-    chain.seek(firstBlock);
-    {
-        ByteReader first = chain;
-        first.skip(2);
-        const uint16_t high = first.u16();
-        const uint32_t d = first.u32();
-        wide = first.ok() && high == 0 && d != 0;
-    }
+    ByteReader first = chain;
+    first.skip(2);
+    const uint16_t high = first.u16();
+    const uint32_t firstD = first.u32();
+    const bool wide = first.ok() && high == 0 && firstD != 0;
 
     std::vector<Block> blocks;
-    uint64_t total = 0;
     for (uint32_t i = 0; i < blockCount && chain.ok(); ++i) {
         const uint32_t c = wide ? chain.u32() : chain.u16();
         const uint32_t d = wide ? chain.u32() : chain.u16();
@@ -254,23 +236,29 @@ bool readContainer(const uint8_t* file, size_t fileSize, ReplayState& s) {
             break;
         }
         blocks.push_back({z, c, d});
-        total += d;
     }
+    return blocks;
+}
 
-    // The data grows as the blocks really inflate: a block's claimed size is only an upper bound.
-    // Room for the claimed total is reserved up front only when it is plausible for the file.
-    if (total <= std::min<uint64_t>(kMaxDataSize, uint64_t{size} * kPlausibleRatio)) {
-        s.data.reserve(static_cast<size_t>(total));
+// Inflates the blocks into s.data, which grows as the blocks really inflate: a block's claimed size
+// is only an upper bound. False with s.refusal set when refused.
+bool inflateBlocks(const std::vector<Block>& blocks, size_t replaySize, ReplayState& s, bool& allInflated) {
+    uint64_t claimed = 0;
+    for (const Block& b : blocks) {
+        claimed += b.d;
     }
-    bool allInflated = true;
+    // Room for the claimed total is reserved up front only when it is plausible for the file.
+    if (claimed <= std::min<uint64_t>(kMaxDataSize, uint64_t{replaySize} * kPlausibleRatio)) {
+        s.data.reserve(static_cast<size_t>(claimed));
+    }
+    allInflated = true;
     Inflater inflater;
     if (!inflater.ok()) {
         s.refusal = Refusal::DataTooLarge;
         return false;
     }
     for (size_t i = 0; i < blocks.size() && allInflated; ++i) {
-        const Block& b = blocks[i];
-        const long produced = inflateBlock(inflater, b, s.data);
+        const long produced = inflateBlock(inflater, blocks[i], s.data);
         if (produced == kDamaged) {
             s.refusal = Refusal::DamagedBlock;
             s.damagedBlock = static_cast<uint32_t>(i + 1);
@@ -281,7 +269,38 @@ bool readContainer(const uint8_t* file, size_t fileSize, ReplayState& s) {
             return false;
         }
         // A block that gives less than it claims ends the data: what would follow it has no place.
-        allInflated = static_cast<uint64_t>(produced) == b.d;
+        allInflated = static_cast<uint64_t>(produced) == blocks[i].d;
+    }
+    return true;
+}
+
+} // namespace
+
+bool readContainer(const uint8_t* file, size_t fileSize, ReplayState& s) {
+    if (!file || fileSize == 0) {
+        s.refusal = Refusal::NotAReplay;
+        return false;
+    }
+    const size_t start = replayStart(file, fileSize);
+    const uint8_t* image = file + start;
+    size_t size = fileSize - start;
+    if (!readHeader(image, size, s)) {
+        return false;
+    }
+    ByteReader header(image, image + size);
+    header.seek(kFirstBlockOffset);
+    const uint32_t firstBlock = header.u32();
+    const uint32_t ownLength = header.u32();
+    header.seek(kBlockCount);
+    const uint32_t blockCount = header.u32();
+    // A wrapper may follow the replay: read exactly the length the header gives when it is sane.
+    if (ownLength >= kHeaderV1Size && ownLength < size) {
+        size = ownLength;
+    }
+    const std::vector<Block> blocks = readBlockChain(image, size, firstBlock, blockCount);
+    bool allInflated = false;
+    if (!inflateBlocks(blocks, size, s, allInflated)) {
+        return false;
     }
     s.complete = blocks.size() == blockCount && allInflated;
     return true;

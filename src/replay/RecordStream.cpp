@@ -9,32 +9,6 @@ namespace replay {
 
 namespace {
 
-// How a record's length is found: a fixed length, or a length field of the record plus the bytes
-// before the counted part.
-enum class LengthField : uint8_t { None, U8At1, U16At1, U16At2 };
-
-struct RecordSpec {
-    LengthField field = LengthField::None;
-    uint8_t size = 0; // the whole record (None), or the bytes not counted by the field
-};
-
-constexpr std::array<RecordSpec, 256> makeRecordTable() {
-    std::array<RecordSpec, 256> t{};
-    t[+RecordId::LeaveGame] = {LengthField::None, 14};
-    t[+RecordId::StartBlockA] = {LengthField::None, 5};
-    t[+RecordId::StartBlockB] = {LengthField::None, 5};
-    t[+RecordId::StartBlockC] = {LengthField::None, 5};
-    t[+RecordId::TimeSlotOld] = {LengthField::U16At1, 3};
-    t[+RecordId::TimeSlot] = {LengthField::U16At1, 3};
-    t[+RecordId::Chat] = {LengthField::U16At2, 4};
-    t[+RecordId::Checksum] = {LengthField::U8At1, 2};
-    t[+RecordId::ForcedGameEnd] = {LengthField::None, 11};
-    t[+RecordId::SyncCheckpoint] = {LengthField::None, 9};
-    return t;
-}
-
-constexpr std::array<RecordSpec, 256> kRecords = makeRecordTable();
-
 // Whether the actions of one command block close exactly at its end under a table.
 bool blockCloses(ByteReader block, const ActionTable& table) {
     while (!block.atEnd()) {
@@ -201,32 +175,6 @@ void visitRecordStream(const ReplayState& state, ActionVisitor& visitor) {
     stream.skip(state.streamOffset);
     walkRecords(stream, actionTable(static_cast<ActionNumbering>(state.numbering)), maxPlayerId(state), sink,
                 irregular);
-}
-
-size_t recordLength(const ByteReader& in) {
-    ByteReader r = in;
-    const RecordSpec& spec = kRecords[r.peek()];
-    if (spec.size == 0 || !in.has(1)) {
-        return 0;
-    }
-    size_t length = spec.size;
-    switch (spec.field) {
-    case LengthField::None:
-        break;
-    case LengthField::U8At1:
-        r.skip(1);
-        length += r.u8();
-        break;
-    case LengthField::U16At1:
-        r.skip(1);
-        length += r.u16();
-        break;
-    case LengthField::U16At2:
-        r.skip(2);
-        length += r.u16();
-        break;
-    }
-    return r.ok() && in.has(length) ? length : 0;
 }
 
 ActionNumbering decideNumbering(ByteReader stream) {

@@ -7,6 +7,7 @@
 #include "ByteReader.h"
 #include "Wc3Info.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,9 +30,51 @@ constexpr uint8_t operator+(RecordId id) {
     return static_cast<uint8_t>(id);
 }
 
+// How a record's length is found: a fixed length, or a length field of the record plus the bytes
+// before the counted part.
+enum class LengthField : uint8_t { None, U8At1, U16At1, U16At2 };
+
+struct RecordSpec {
+    LengthField field = LengthField::None;
+    uint8_t size = 0; // the whole record (None), or the bytes not counted by the field; 0: unknown id
+};
+
+constexpr std::array<RecordSpec, 256> makeRecordTable() {
+    std::array<RecordSpec, 256> t{};
+    t[+RecordId::LeaveGame] = {LengthField::None, 14};
+    t[+RecordId::StartBlockA] = {LengthField::None, 5};
+    t[+RecordId::StartBlockB] = {LengthField::None, 5};
+    t[+RecordId::StartBlockC] = {LengthField::None, 5};
+    t[+RecordId::TimeSlotOld] = {LengthField::U16At1, 3};
+    t[+RecordId::TimeSlot] = {LengthField::U16At1, 3};
+    t[+RecordId::Chat] = {LengthField::U16At2, 4};
+    t[+RecordId::Checksum] = {LengthField::U8At1, 2};
+    t[+RecordId::ForcedGameEnd] = {LengthField::None, 11};
+    t[+RecordId::SyncCheckpoint] = {LengthField::None, 9};
+    return t;
+}
+
+inline constexpr std::array<RecordSpec, 256> kRecords = makeRecordTable();
+
 // The whole length of the record at in's position (its id included), or 0 when the id is unknown or
 // the record runs past in's end. in does not move.
-size_t recordLength(const ByteReader& in);
+inline size_t recordLength(const ByteReader& in) {
+    ByteReader r = in;
+    const RecordSpec& spec = kRecords[r.u8()];
+    if (spec.size == 0) {
+        return 0; // an unknown id, or nothing left
+    }
+    size_t length = spec.size;
+    if (spec.field == LengthField::U16At1) {
+        length += r.u16(); // the time slots: most records
+    } else if (spec.field == LengthField::U16At2) {
+        r.skip(1);
+        length += r.u16();
+    } else if (spec.field == LengthField::U8At1) {
+        length += r.u8();
+    }
+    return in.has(length) && r.ok() ? length : 0;
+}
 
 // A command block inside a time slot: player id (1), u16 length, the actions.
 constexpr size_t kCommandBlockHeader = 3;
@@ -60,6 +103,64 @@ void visitRecordStream(const ReplayState& state, ActionVisitor& visitor);
 // The walk stops at an unknown record, at a record cut by the end, and after a take-back. Each
 // time slot's command blocks are read up to the slot's end; their actions up to the block's end.
 // An action whose operands would run past the data takes the whole slot back.
+// The actions of one command block (see walkRecords). False when an action's operands run past the
+// end of the data (dataEnd).
+template <typename Sink, typename Player>
+bool walkCommandBlock(ByteReader block, const uint8_t* dataEnd, const ActionTable& table, Player& player,
+                      Sink& sink, int32_t& irregularBlocks) {
+    while (!block.atEnd()) {
+        const ActionSpec& spec = table[block.u8()];
+        if (spec.kind == OperandKind::Unknown) {
+            irregularBlocks += block.atEnd() ? 0 : 1; // the rest of the block cannot be read
+            return true;
+        }
+        // Operands may run past the block (an irregular block) but not past the data.
+        const long size =
+            spec.kind == OperandKind::Fixed ? spec.size : operandSize(spec, ByteReader(block.pos(), dataEnd));
+        if (size < 0) {
+            return false;
+        }
+        if (!block.has(static_cast<size_t>(size))) {
+            if (dataEnd - block.pos() < size) {
+                return false;
+            }
+            sink.action(player, spec, ByteReader(block.pos(), block.pos() + size), size);
+            ++irregularBlocks; // the action ran past its block: the block ends here
+            return true;
+        }
+        sink.action(player, spec, block.sub(static_cast<size_t>(size)), size);
+    }
+    return true;
+}
+
+// The command blocks of one time slot, from `blocks` up to slotEnd (see walkRecords). False when
+// the slot was taken back.
+template <typename Sink>
+bool walkTimeSlot(ByteReader blocks, const uint8_t* slotEnd, const ActionTable& table, int maxPlayerId,
+                  Sink& sink, int32_t& irregularBlocks) {
+    while (slotEnd - blocks.pos() >= static_cast<long>(kCommandBlockHeader)) {
+        const int q = static_cast<int8_t>(blocks.u8());
+        if (q < 1 || q > maxPlayerId) {
+            break;
+        }
+        const uint16_t blockLength = blocks.u16();
+        const ByteReader block = blocks.sub(blockLength);
+        if (!block.ok()) {
+            sink.takeBack();
+            return false;
+        }
+        auto* player = sink.player(q);
+        if (!player) {
+            continue; // commands of a player who has no record count nowhere
+        }
+        if (!walkCommandBlock(block, blocks.end(), table, *player, sink, irregularBlocks)) {
+            sink.takeBack();
+            return false;
+        }
+    }
+    return true;
+}
+
 template <typename Sink>
 void walkRecords(ByteReader stream, const ActionTable& table, int maxPlayerId, Sink& sink,
                  int32_t& irregularBlocks) {
@@ -68,69 +169,23 @@ void walkRecords(ByteReader stream, const ActionTable& table, int maxPlayerId, S
         if (length == 0) {
             return;
         }
-        ByteReader record = stream;
-        stream.skip(length);
+        ByteReader record = stream.sub(length);
         const uint8_t id = record.u8();
         if (id == +RecordId::TimeSlot || id == +RecordId::TimeSlotOld) {
-            if (length < kTimeSlotHeader) {
-                continue;
-            }
             record.skip(2);
             const uint16_t increment = record.u16();
+            if (!record.ok()) {
+                continue; // too short for a time slot
+            }
             if (length == kTimeSlotHeader) {
                 sink.clock(increment); // most time slots carry no command
                 continue;
             }
             sink.beginSlot(increment);
             // The blocks may reach past their slot; their actions are bounded by the data's end.
-            ByteReader blocks(record.pos(), stream.end());
-            const uint8_t* slotEnd = stream.pos();
-            while (slotEnd - blocks.pos() >= static_cast<long>(kCommandBlockHeader)) {
-                const int q = static_cast<int8_t>(blocks.u8());
-                if (q < 1 || q > maxPlayerId) {
-                    break;
-                }
-                const uint16_t blockLength = blocks.u16();
-                ByteReader block = blocks.sub(blockLength);
-                if (!block.ok()) {
-                    sink.takeBack();
-                    return;
-                }
-                auto* player = sink.player(q);
-                if (!player) {
-                    continue; // commands of a player who has no record count nowhere
-                }
-                while (!block.atEnd()) {
-                    const ActionSpec& spec = table[block.u8()];
-                    long size;
-                    if (spec.kind == OperandKind::Unknown) {
-                        break;
-                    }
-                    if (spec.kind == OperandKind::Fixed) {
-                        size = spec.size;
-                    } else {
-                        // Operands may run past the block (an irregular block) but not past the data.
-                        size = operandSize(spec, ByteReader(block.pos(), stream.end()));
-                        if (size < 0) {
-                            sink.takeBack();
-                            return;
-                        }
-                    }
-                    if (!block.has(static_cast<size_t>(size))) {
-                        if (static_cast<long>(stream.end() - block.pos()) < size) {
-                            sink.takeBack();
-                            return;
-                        }
-                        sink.action(*player, spec, ByteReader(block.pos(), block.pos() + size), size);
-                        ++irregularBlocks; // the action ran past its block: the block ends here
-                        block.fail();
-                        break;
-                    }
-                    sink.action(*player, spec, block.sub(static_cast<size_t>(size)), size);
-                }
-                if (block.ok() && !block.atEnd()) {
-                    ++irregularBlocks;
-                }
+            if (!walkTimeSlot(ByteReader(record.pos(), stream.end()), stream.pos(), table, maxPlayerId, sink,
+                              irregularBlocks)) {
+                return;
             }
         } else if (id == +RecordId::LeaveGame) {
             const uint32_t reason = record.u32();

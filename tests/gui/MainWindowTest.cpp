@@ -297,6 +297,9 @@ void MainWindowTest::nonReplayEmptiesViewsAndKeepsPicture() {
     QCOMPARE(TFormMainTest::PlayerView(w)->rowCount(), 0);
     QVERIFY(!TFormMainTest::Image2(w)->pixmap().isNull());
     QCOMPARE(TFormMainTest::Image2(w)->pixmap().toImage().pixelColor(4, 4), QColor(Qt::red));
+    // The status bar says why the file was not read.
+    QCOMPARE(w.findChild<QLabel*>(QStringLiteral("StatusBar1Panel0"))->text(),
+             QStringLiteral(" Not read: not a replay"));
 }
 
 void MainWindowTest::sameFileIsNotReadAgain() {
