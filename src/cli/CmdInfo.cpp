@@ -120,43 +120,48 @@ QJsonObject toJson(const QString& path, const Wc3Info& info, bool withActions) {
     return o;
 }
 
+// One line of the text output, with the control characters of replay texts escaped.
+void printEscaped(const QString& line) {
+    cli::printLine(cli::escapeControls(line));
+}
+
 void printText(const QString& path, const Wc3Info& info, bool withActions) {
-    cli::printLine(path + (info.valid ? QString() : QStringLiteral(": not a replay this program can read")));
+    printEscaped(path + (info.valid ? QString() : QStringLiteral(": not a replay this program can read")));
     if (!info.valid) {
         return;
     }
     for (const replay::InfoRow& r : replay::mainViewRows(info)) {
-        cli::printLine(QStringLiteral("  %1%2").arg(naming::replayText(r.key).leftJustified(16),
-                                                    naming::replayText(r.value)));
+        printEscaped(QStringLiteral("  %1%2").arg(naming::replayText(r.key).leftJustified(16),
+                                                  naming::replayText(r.value)));
     }
-    cli::printLine(QStringLiteral("  %1 %2 %3 %4 %5 %6 %7")
-                       .arg(QStringLiteral("Colour"), -11)
-                       .arg(QStringLiteral("Name"), -24)
-                       .arg(QStringLiteral("Race"), -6)
-                       .arg(QStringLiteral("Team"), -4)
-                       .arg(QStringLiteral("HCap"), -4)
-                       .arg(QStringLiteral("Type"), -9)
-                       .arg(QStringLiteral("Result")));
+    printEscaped(QStringLiteral("  %1 %2 %3 %4 %5 %6 %7")
+                     .arg(QStringLiteral("Colour"), -11)
+                     .arg(QStringLiteral("Name"), -24)
+                     .arg(QStringLiteral("Race"), -6)
+                     .arg(QStringLiteral("Team"), -4)
+                     .arg(QStringLiteral("HCap"), -4)
+                     .arg(QStringLiteral("Type"), -9)
+                     .arg(QStringLiteral("Result")));
     for (const replay::PlayerRow& r : replay::playerViewRows(info)) {
         const SlotRecord& slot = *r.entry->record;
-        cli::printLine(QStringLiteral("  %1 %2 %3 %4 %5 %6 %7")
-                           .arg(naming::replayText(replay::colorName(slot.color, info.lobbySize)), -11)
-                           .arg(naming::replayText(r.name), -24)
-                           .arg(naming::replayText(r.race), -6)
-                           .arg(naming::replayText(r.team), -4)
-                           .arg(naming::replayText(r.hcap), -4)
-                           .arg(naming::replayText(r.type), -9)
-                           .arg(naming::replayText(r.result)));
+        printEscaped(QStringLiteral("  %1 %2 %3 %4 %5 %6 %7")
+                         .arg(naming::replayText(replay::colorName(slot.color, info.lobbySize)), -11)
+                         .arg(naming::replayText(r.name), -24)
+                         .arg(naming::replayText(r.race), -6)
+                         .arg(naming::replayText(r.team), -4)
+                         .arg(naming::replayText(r.hcap), -4)
+                         .arg(naming::replayText(r.type), -9)
+                         .arg(naming::replayText(r.result)));
         if (withActions && r.entry->player) {
-            cli::printLine(QStringLiteral("    %1 actions").arg(r.entry->player->actions.size()));
+            printEscaped(QStringLiteral("    %1 actions").arg(r.entry->player->actions.size()));
         }
     }
     for (const ChatEntry& c : info.chat) {
         const QString prefix = c.mode == 0   ? QStringLiteral("[All] ")
                                : c.mode == 1 ? QStringLiteral("[Allies] ")
                                              : QString();
-        cli::printLine(QStringLiteral("  %1%2: %3")
-                           .arg(prefix, naming::replayText(c.player->name), naming::replayText(c.text)));
+        printEscaped(QStringLiteral("  %1%2: %3")
+                         .arg(prefix, naming::replayText(c.player->name), naming::replayText(c.text)));
     }
 }
 
@@ -186,13 +191,13 @@ int runInfo(const QStringList& args) {
     }
     int status = cli::kExitOk;
     for (const QString& file : files) {
-        QFile probe(file);
-        if (!probe.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "kesta-cli info: cannot open %s\n", file.toLocal8Bit().constData());
+        QString reason;
+        if (!naming::isReadableRegularFile(file, &reason)) {
+            std::fprintf(stderr, "kesta-cli info: cannot open %s: %s\n",
+                         cli::escapeControls(file).toUtf8().constData(), reason.toUtf8().constData());
             status = cli::kExitFailed;
             continue;
         }
-        probe.close();
         const auto info = std::make_unique<Wc3Info>(file.toLocal8Bit().toStdString());
         if (json) {
             cli::printLine(QString::fromUtf8(
