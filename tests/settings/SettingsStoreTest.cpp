@@ -3,6 +3,7 @@
 #include "SettingsTestEnv.h"
 
 #include <QFileInfo>
+#include <QRect>
 #include <QSettings>
 #include <QStringList>
 
@@ -148,7 +149,8 @@ TEST_F(SettingsTest, SaveGatewayWritesOnlyTheFourNames) {
 
 TEST_F(SettingsTest, ValueOfAnotherTypeReadsAsAbsent) {
     store("smtpHost", QByteArray("mail.example.org"));
-    store("teamSeperator", QStringList{"a", "b"});
+    store("teamSeperator", QRect(1, 2, 3, 4));
+    store("dateFormat", QStringList{"a", "b"}); // a list is text written with a comma: joined back
     store("smtpPort", QByteArray("587"));
     store("gateway", QByteArray("Azeroth"));
     store("smtpPassword", QStringLiteral("clear text is not a stored password"));
@@ -156,6 +158,7 @@ TEST_F(SettingsTest, ValueOfAnotherTypeReadsAsAbsent) {
     const Settings s = load(&gateway);
     EXPECT_EQ(s.smtpHost, "");
     EXPECT_EQ(s.teamSeperator, " vs ");
+    EXPECT_EQ(s.dateFormat, "a, b");
     EXPECT_EQ(s.smtpPort, "25");
     EXPECT_EQ(gateway, "Lordaeron");
     EXPECT_EQ(s.smtpPassword, "");
