@@ -205,10 +205,10 @@ void SaveGateway(const QString& gateway) {
 namespace {
 
 QMutex installPathMutex;
-std::optional<QString> installPathRead;
+// The prefix read from and the install path it gave.
+std::optional<std::pair<QString, QString>> installPathRead;
 
-QString readInstallPath() {
-    const QString prefixDir = wine::prefix();
+QString readInstallPath(const QString& prefixDir) {
     const auto contents = wine::readRegistryFile(prefixDir + QStringLiteral("/user.reg"));
     if (!contents) {
         return QString();
@@ -224,11 +224,12 @@ QString readInstallPath() {
 } // namespace
 
 QString InstallPath() {
+    const QString prefixDir = wine::prefix();
     QMutexLocker lock(&installPathMutex);
-    if (!installPathRead) {
-        installPathRead = readInstallPath();
+    if (!installPathRead || installPathRead->first != prefixDir) {
+        installPathRead = std::make_pair(prefixDir, readInstallPath(prefixDir));
     }
-    return *installPathRead;
+    return installPathRead->second;
 }
 
 void resetInstallPathForTests() {

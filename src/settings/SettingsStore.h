@@ -71,7 +71,8 @@ bool SaveSettings(const Settings& s, const QString& gateway, QStringList* notice
 // Writes the gateway: its name when it is one of the four, else empty text.
 void SaveGateway(const QString& gateway);
 
-// The game's install folder as a path here (inside the Wine prefix), or empty. Read once per run.
+// The game's install folder as a path here (inside the Wine prefix), or empty. Read once per run (once
+// per Wine prefix, should the prefix in use change).
 QString InstallPath();
 // Forgets the install path read so far (for tests that change the Wine prefix).
 void resetInstallPathForTests();
