@@ -34,8 +34,8 @@ PassResult DirChanged(const Settings& s, const QString& replayFolder, bool& rena
             return result;
         }
     }
-    const QString filed = naming::Rename(lastReplay, s, replayFolder);
-    if (filed.isEmpty() || filed == QLatin1String("0")) {
+    const QString filed = naming::fileReplay(lastReplay, s, replayFolder);
+    if (filed.isEmpty() || filed == naming::notFiled()) {
         return result;
     }
     result.filed = filed;

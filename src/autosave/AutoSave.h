@@ -29,7 +29,7 @@ struct PassResult {
 // One pass, run on the thread that owns renameBusy (once per change in the replay folder):
 // skipped while renameBusy is set; otherwise sets it (cleared again on every path), and when
 // replayFolder/LastReplay.w3g is there, readable and a complete replay (every block the header
-// counts is present and inflates), files it with naming::Rename and mails the filed replay with
+// counts is present and inflates), files it with naming::fileReplay and mails the filed replay with
 // ForwardReplay. A replay the game is still writing is left where it is; the game's further writes
 // bring another pass.
 PassResult DirChanged(const Settings& s, const QString& replayFolder, bool& renameBusy,

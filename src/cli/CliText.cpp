@@ -98,7 +98,7 @@ bool readSetOption(const char* command, const QStringList& args, qsizetype& i, S
 Settings loadSettingsWith(const SettingOverrides& overrides) {
     Settings s;
     QString gateway;
-    settings::LoadSettings(s, gateway);
+    settings::readStore(s, gateway);
     for (const auto& [key, value] : overrides) {
         naming::setTemplateSetting(s, key, value);
     }

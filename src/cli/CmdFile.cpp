@@ -70,7 +70,7 @@ int runFile(const QStringList& args) {
     int renamed = 0;
     for (const QString& path : files) {
         QString reason;
-        const QString result = naming::Rename(path, s, replayFolder, dryRun, &taken, &reason);
+        const QString result = naming::fileReplay(path, s, replayFolder, dryRun, &taken, &reason);
         if (result != naming::notFiled()) {
             ++renamed;
         } else if (!reason.isEmpty()) {

@@ -42,7 +42,7 @@ int runSettings(const QStringList& args) {
     Settings s;
     QString gateway;
     QStringList notices;
-    settings::LoadSettings(s, gateway, &notices);
+    settings::readStore(s, gateway, &notices);
     for (const QString& notice : notices) {
         std::fprintf(stderr, "kesta-cli settings: %s\n", notice.toUtf8().constData());
     }

@@ -34,8 +34,8 @@ namespace naming {
 // moves that into place, removing the source only once the copy is complete; the first filing into
 // a folder in a run removes the temporaries an interrupted earlier run left there. An empty
 // replayFolder files nothing.
-QString Rename(const QString& path, const Settings& s, const QString& replayFolder, bool dryRun = false,
-               QStringList* taken = nullptr, QString* reason = nullptr);
+QString fileReplay(const QString& path, const Settings& s, const QString& replayFolder, bool dryRun = false,
+                   QStringList* taken = nullptr, QString* reason = nullptr);
 
 // The longest file name a folder entry may have, in bytes.
 inline constexpr int kMaxNameBytes = 255;

@@ -114,8 +114,8 @@ bool isReadableRegularFile(const QString& path, QString* reason) {
 #endif
 }
 
-QString Rename(const QString& path, const Settings& s, const QString& replayFolder, bool dryRun,
-               QStringList* taken, QString* reason) {
+QString fileReplay(const QString& path, const Settings& s, const QString& replayFolder, bool dryRun,
+                   QStringList* taken, QString* reason) {
     // Without a replay folder the tree would start at the file-system root.
     if (replayFolder.isEmpty()) {
         return fail(reason, QStringLiteral("no replay folder"));

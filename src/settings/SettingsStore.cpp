@@ -109,7 +109,7 @@ const QStringList& gatewayNames() {
     return names;
 }
 
-void LoadSettings(Settings& s, QString& gateway, QStringList* notices) {
+void readStore(Settings& s, QString& gateway, QStringList* notices) {
     InstallPath(); // read once, before the program's own values
 
     s = defaultSettings();
@@ -157,7 +157,7 @@ void LoadSettings(Settings& s, QString& gateway, QStringList* notices) {
     }
 }
 
-bool SaveSettings(const Settings& s, const QString& gateway, QStringList* notices) {
+bool writeStore(const Settings& s, const QString& gateway, QStringList* notices) {
     QString refused;
     if (!storeFileUsable(&refused)) {
         if (notices != nullptr) {
@@ -230,11 +230,6 @@ QString InstallPath() {
         installPathRead = std::make_pair(prefixDir, readInstallPath(prefixDir));
     }
     return installPathRead->second;
-}
-
-void resetInstallPathForTests() {
-    QMutexLocker lock(&installPathMutex);
-    installPathRead.reset();
 }
 
 QString replayFolder(const Settings& s) {

@@ -62,20 +62,18 @@ const QStringList& gatewayNames();
 // with an unquoted comma (which the store reads as a list) is joined back with ", ". notices (may
 // be null) receives what the user should be told: a store that is not a regular file (the defaults
 // are used), a stored password that can no longer be read.
-void LoadSettings(Settings& s, QString& gateway, QStringList* notices = nullptr);
+void readStore(Settings& s, QString& gateway, QStringList* notices = nullptr);
 // Writes the gateway, every setting and the run-at-start-up entry. Returns false when something
 // could not be written: the store, the autostart entry, or the password (when no key can be had
 // for it, the stored password is left as it was rather than written in clear). notices (may be
 // null) receives what the user should be told (a damaged key that was set aside and replaced).
-bool SaveSettings(const Settings& s, const QString& gateway, QStringList* notices = nullptr);
+bool writeStore(const Settings& s, const QString& gateway, QStringList* notices = nullptr);
 // Writes the gateway: its name when it is one of the four, else empty text.
 void SaveGateway(const QString& gateway);
 
 // The game's install folder as a path here (inside the Wine prefix), or empty. Read once per run (once
 // per Wine prefix, should the prefix in use change).
 QString InstallPath();
-// Forgets the install path read so far (for tests that change the Wine prefix).
-void resetInstallPathForTests();
 
 // The replay folder in use: genReplayFolder when set, else InstallPath() + "/replay" (empty when the
 // install path is unknown).

@@ -406,13 +406,17 @@ bool TFormMain::trayAvailable() const {
 
 void TFormMain::LoadSettings() {
     QString gw;
-    settings::LoadSettings(settings, gw);
+    QStringList notices; // a store that cannot be read, a password to enter again
+    settings::readStore(settings, gw, &notices);
+    if (!notices.isEmpty()) {
+        setStatusText(notices.join(QLatin1Char(' ')));
+    }
     setGateway(gw);
     m_replayFolder = settings::replayFolder(settings);
 }
 
 void TFormMain::SaveSettings() {
-    settings::SaveSettings(settings, gateway());
+    settings::writeStore(settings, gateway());
 }
 
 void TFormMain::SaveGateway() {
@@ -558,9 +562,9 @@ QString TFormMain::Rename(const QString& path) {
     // Without a replay folder there is nowhere to file to; a relative target would land in the
     // working folder.
     if (m_replayFolder.isEmpty()) {
-        return QStringLiteral("0");
+        return naming::notFiled();
     }
-    return naming::Rename(path, settings, m_replayFolder);
+    return naming::fileReplay(path, settings, m_replayFolder);
 }
 
 void TFormMain::ToolButton1Click() {
@@ -577,10 +581,10 @@ void TFormMain::ToolButton1Click() {
     QStringList taken;
     for (const QString& path : paths) {
         const QString target = m_replayFolder.isEmpty()
-                                   ? QStringLiteral("0")
-                                   : naming::Rename(path, settings, m_replayFolder, true, &taken);
+                                   ? naming::notFiled()
+                                   : naming::fileReplay(path, settings, m_replayFolder, true, &taken);
         details << QFileInfo(path).fileName() + QStringLiteral(" -> ") +
-                       (target == QLatin1String("0") ? QStringLiteral("(not filed, stays where it is)")
+                       (target == naming::notFiled() ? QStringLiteral("(not filed, stays where it is)")
                                                      : target);
     }
     question.setDetailedText(details.join(QLatin1Char('\n')));
@@ -590,7 +594,7 @@ void TFormMain::ToolButton1Click() {
     RenameBusy = true;
     int count = 0;
     for (const QString& path : paths) {
-        if (Rename(path) != QLatin1String("0")) {
+        if (Rename(path) != naming::notFiled()) {
             ++count;
         }
     }

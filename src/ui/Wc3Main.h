@@ -40,7 +40,7 @@ public:
     // shown; where the desktop has no tray, the window is shown minimised instead.
     void showAtStart(bool minimised);
 
-    // Files one replay below the replay folder; the path relative to it, or "0" (see naming::Rename).
+    // Files one replay below the replay folder; the path relative to it, or "0" (see naming::fileReplay).
     QString Rename(const QString& path);
     // Reading and writing the settings store (the settings dialog calls SaveSettings after its OK).
     void LoadSettings();

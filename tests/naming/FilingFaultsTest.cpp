@@ -151,7 +151,7 @@ TEST_F(FilingFaultsTest, AFiveVersusFiveOfLongNamesIsFiledUnderANameThatFits) {
     for (const char* gameName : {"one", "two"}) {
         QString reason;
         const QString path = source(QString::fromLatin1(gameName) + ".w3g", game, gameName);
-        const QString result = naming::Rename(path, s, m_replayFolder, false, nullptr, &reason);
+        const QString result = naming::fileReplay(path, s, m_replayFolder, false, nullptr, &reason);
         ASSERT_NE(result, naming::notFiled()) << reason.toStdString();
         const QByteArray leaf = QFileInfo(result).fileName().toUtf8();
         EXPECT_LE(leaf.size(), 255);
@@ -171,12 +171,12 @@ TEST_F(FilingFaultsTest, BlankNamesFileNothingAndSayWhy) {
         s.globalTemplate = QString::fromLatin1(global);
         const QString path = source("game.w3g");
         QString reason;
-        EXPECT_EQ(naming::Rename(path, s, m_replayFolder, false, nullptr, &reason), naming::notFiled())
+        EXPECT_EQ(naming::fileReplay(path, s, m_replayFolder, false, nullptr, &reason), naming::notFiled())
             << global;
         EXPECT_FALSE(reason.isEmpty()) << global;
         EXPECT_TRUE(QFileInfo::exists(path)) << global;
         QStringList taken;
-        EXPECT_EQ(naming::Rename(path, s, m_replayFolder, true, &taken), naming::notFiled()) << global;
+        EXPECT_EQ(naming::fileReplay(path, s, m_replayFolder, true, &taken), naming::notFiled()) << global;
     }
     EXPECT_TRUE(filesBelow(m_replayFolder).isEmpty());
 }
@@ -215,7 +215,7 @@ TEST_F(FilingFaultsTest, NonRegularFilesAreRefusedAtOnce) {
     // Run on another thread, so that a filing that blocks fails the test instead of hanging it.
     auto filing = std::async(std::launch::async, [&] {
         QString reason;
-        const QString result = naming::Rename(fifo, nameOnly(), m_replayFolder, false, nullptr, &reason);
+        const QString result = naming::fileReplay(fifo, nameOnly(), m_replayFolder, false, nullptr, &reason);
         return std::make_pair(result, reason);
     });
     ASSERT_EQ(filing.wait_for(std::chrono::seconds(10)), std::future_status::ready);
@@ -247,7 +247,7 @@ TEST_F(FilingFaultsTest, TemporariesOfInterruptedCopiesAreRemovedByTheNextRun) {
         f.write("partial");
     }
     const QString path = source("game.w3g");
-    EXPECT_EQ(naming::Rename(path, nameOnly(), m_replayFolder), "custom/1v1/Bob vs Alice.w3g");
+    EXPECT_EQ(naming::fileReplay(path, nameOnly(), m_replayFolder), "custom/1v1/Bob vs Alice.w3g");
     EXPECT_FALSE(QFileInfo::exists(stale));
     EXPECT_TRUE(QFileInfo::exists(running)); // a copy still running keeps its file
     EXPECT_EQ(naming::removeStaleCopies(matchup), 0);

@@ -20,7 +20,7 @@ using testenv::SettingsTest;
 Settings load(QStringList* notices = nullptr) {
     Settings s;
     QString gateway;
-    settings::LoadSettings(s, gateway, notices);
+    settings::readStore(s, gateway, notices);
     return s;
 }
 
@@ -106,7 +106,7 @@ TEST_F(SettingsTest, ADamagedKeyIsSetAsideAndReplaced) {
         Settings s = load();
         s.genRunOnStartup = "0";
         s.smtpPassword = "secret";
-        ASSERT_TRUE(settings::SaveSettings(s, "Lordaeron"));
+        ASSERT_TRUE(settings::writeStore(s, "Lordaeron"));
         ASSERT_TRUE(QFile::remove(keyFile));
         damaged.make(keyFile);
         EXPECT_EQ(settings::userkey::keyFileState(), settings::userkey::KeyFileState::Damaged);
@@ -121,7 +121,7 @@ TEST_F(SettingsTest, ADamagedKeyIsSetAsideAndReplaced) {
         s.smtpPassword = "entered again";
         notices.clear();
         bool saved = false;
-        finishesAtOnce([&] { saved = settings::SaveSettings(s, "Lordaeron", &notices); }, "saving");
+        finishesAtOnce([&] { saved = settings::writeStore(s, "Lordaeron", &notices); }, "saving");
         EXPECT_TRUE(saved);
         ASSERT_EQ(notices.size(), 1);
         EXPECT_TRUE(notices[0].contains("entered again")) << notices[0].toStdString();
@@ -147,7 +147,7 @@ TEST_F(SettingsTest, AStoreThatIsNotAFileIsRefusedAtOnce) {
     finishesAtOnce(
         [&] {
             s = load(&notices);
-            saved = settings::SaveSettings(s, "Azeroth", &notices);
+            saved = settings::writeStore(s, "Azeroth", &notices);
         },
         "the store");
     EXPECT_EQ(s.playerTemplate, settings::defaultSettings().playerTemplate);

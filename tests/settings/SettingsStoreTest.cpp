@@ -14,7 +14,7 @@ using testenv::SettingsTest;
 Settings load(QString* gateway = nullptr) {
     Settings s;
     QString g;
-    settings::LoadSettings(s, g);
+    settings::readStore(s, g);
     if (gateway != nullptr) {
         *gateway = g;
     }
@@ -192,7 +192,7 @@ Settings sample() {
 
 TEST_F(SettingsTest, SavedSettingsLoadBackUnchanged) {
     const Settings saved = sample();
-    ASSERT_TRUE(settings::SaveSettings(saved, "Kalimdor"));
+    ASSERT_TRUE(settings::writeStore(saved, "Kalimdor"));
     QString gateway;
     const Settings loaded = load(&gateway);
     for (const auto& field : settings::settingFields()) {
@@ -219,7 +219,7 @@ QString execLine(const QString& entry) {
 TEST_F(SettingsTest, AutostartEntryWrittenAndRemoved) {
     Settings s = sample();
     s.genRunOnStartup = "1";
-    ASSERT_TRUE(settings::SaveSettings(s, "Lordaeron"));
+    ASSERT_TRUE(settings::writeStore(s, "Lordaeron"));
     const QString entry = settings::autostart::entryPath();
     EXPECT_EQ(entry, testenv::configHome() + "/autostart/KESTA.desktop");
     ASSERT_TRUE(QFileInfo::exists(entry));
@@ -227,10 +227,10 @@ TEST_F(SettingsTest, AutostartEntryWrittenAndRemoved) {
     EXPECT_EQ(execLine(entry), "\"" + executable + "\" 1");
 
     s.genRunOnStartup = "0";
-    ASSERT_TRUE(settings::SaveSettings(s, "Lordaeron"));
+    ASSERT_TRUE(settings::writeStore(s, "Lordaeron"));
     EXPECT_FALSE(QFileInfo::exists(entry));
     // Removing a missing entry is not an error.
-    EXPECT_TRUE(settings::SaveSettings(s, "Lordaeron"));
+    EXPECT_TRUE(settings::writeStore(s, "Lordaeron"));
 }
 
 TEST(AutostartQuoting, ExecArgumentsAreQuotedAndEscaped) {

@@ -489,7 +489,7 @@ void MainWindowTest::gatewayMenuShowsStoredDefault() {
     // The gateway is saved when the window goes.
     Settings s;
     QString gateway;
-    settings::LoadSettings(s, gateway);
+    settings::readStore(s, gateway);
     QCOMPARE(gateway, QStringLiteral("Azeroth"));
 }
 
