@@ -5,12 +5,13 @@
 #   make fuzz          build the fuzz targets with clang/libFuzzer, run each for FUZZ_SECONDS
 #   make screenshots   write PNG pictures of the windows into build/screenshots/
 #   make format-check  check the sources against .clang-format
+#   make lint          run clang-tidy (.clang-tidy) over the project's sources
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null || find src tests fuzz bench -name '*.cpp' -o -name '*.h')
 
-.PHONY: deps run test bench fuzz screenshots format format-check clean
+.PHONY: deps run test bench fuzz screenshots format format-check lint clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -37,17 +38,21 @@ fuzz: deps
 
 screenshots: deps
 	cmake --preset release
-	cmake --build --preset release -j $(JOBS) --target kesta_screenshots kesta_window_screenshots kesta_dialog_screenshots
+	cmake --build --preset release -j $(JOBS) --target kesta_Screenshots kesta_WindowScreenshots kesta_DialogScreenshots
 	mkdir -p build/screenshots
-	QT_QPA_PLATFORM=offscreen ./build/release/tests/ui/kesta_screenshots build/screenshots
-	QT_QPA_PLATFORM=offscreen ./build/release/tests/windows/kesta_window_screenshots build/screenshots
-	QT_QPA_PLATFORM=offscreen ./build/release/tests/dialogs/kesta_dialog_screenshots build/screenshots
+	for p in Screenshots WindowScreenshots DialogScreenshots; do \
+	  QT_QPA_PLATFORM=offscreen ./build/release/tests/gui/kesta_$$p build/screenshots || exit 1; done
 
 format:
 	clang-format -i $(SOURCES)
 
 format-check: deps
 	clang-format --dry-run --Werror $(SOURCES)
+
+lint: deps
+	cmake --preset dev
+	cmake --build --preset dev -j $(JOBS)
+	run-clang-tidy -quiet -j $(JOBS) -p build/dev '/(src|bench|fuzz)/.*\.cpp$$' '/tests/.*\.cpp$$'
 
 clean:
 	rm -rf build

@@ -9,8 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Wc3Info info(data, size);
     // Exercise everything that reads the parsed object, as the windows and the CLI do.
-    (void)replay::mainViewRows(info);
-    (void)replay::playerViewRows(info);
+    (void)view::mainViewRows(info);
+    (void)view::playerViewRows(info);
     for (const auto& entry : info.chat) {
         (void)entry.player->name;
     }

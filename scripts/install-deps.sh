@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang lld libclang-rt-14-dev clang-format
+  build-essential cmake ninja-build pkg-config clang lld libclang-rt-14-dev clang-format clang-tidy
   qt6-base-dev qt6-base-dev-tools libqt6svg6
   zlib1g-dev libjpeg62-turbo-dev libstorm-dev
   libcurl4-openssl-dev libsodium-dev qtkeychain-qt6-dev

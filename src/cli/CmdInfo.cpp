@@ -98,13 +98,13 @@ QJsonObject toJson(const QString& path, const Wc3Info& info, bool withActions) {
     o["chat"] = chat;
 
     QJsonArray mainView;
-    for (const replay::InfoRow& r : replay::mainViewRows(info)) {
+    for (const view::InfoRow& r : view::mainViewRows(info)) {
         mainView.append(QJsonArray{naming::replayText(r.key), naming::replayText(r.value)});
     }
     o["mainView"] = mainView;
 
     QJsonArray playerView;
-    for (const replay::PlayerRow& r : replay::playerViewRows(info)) {
+    for (const view::PlayerRow& r : view::playerViewRows(info)) {
         playerView.append(QJsonObject{
             {"colorImage", r.colorImage < 0 ? QString() : QString::number(r.colorImage)},
             {"name", naming::replayText(r.name)},
@@ -130,7 +130,7 @@ void printText(const QString& path, const Wc3Info& info, bool withActions) {
     if (!info.valid) {
         return;
     }
-    for (const replay::InfoRow& r : replay::mainViewRows(info)) {
+    for (const view::InfoRow& r : view::mainViewRows(info)) {
         printEscaped(QStringLiteral("  %1%2").arg(naming::replayText(r.key).leftJustified(16),
                                                   naming::replayText(r.value)));
     }
@@ -142,7 +142,7 @@ void printText(const QString& path, const Wc3Info& info, bool withActions) {
                      .arg(QStringLiteral("HCap"), -4)
                      .arg(QStringLiteral("Type"), -9)
                      .arg(QStringLiteral("Result")));
-    for (const replay::PlayerRow& r : replay::playerViewRows(info)) {
+    for (const view::PlayerRow& r : view::playerViewRows(info)) {
         const SlotRecord& slot = *r.entry->record;
         printEscaped(QStringLiteral("  %1 %2 %3 %4 %5 %6 %7")
                          .arg(naming::replayText(replay::colorName(slot.color, info.lobbySize)), -11)

@@ -2,10 +2,10 @@
 // picture the main window shows for it.
 #include "Command.h"
 #include "MapArchive.h"
+#include "MapPreviewImage.h"
 #include "SFMpqApi.h"
+#include "SettingsStore.h"
 #include "Wc3Info.h"
-#include "settings/SettingsStore.h"
-#include "ui/MapPreview.h"
 
 #include <QFile>
 #include <QImage>
@@ -109,7 +109,7 @@ int runMinimap(const QStringList& args) {
             const std::string mapPath(info.mapPath, strnlen(info.mapPath, sizeof info.mapPath));
             what = QFile::decodeName(mapPath.c_str());
             const QString root = installPathGiven ? installPath : settings::InstallPath();
-            result = map::readMapPreview(ui::toNativePaths(ui::mapSearchRoots(root)), mapPath);
+            result = map::readMapPreview(view::toNativePaths(view::mapSearchRoots(root)), mapPath);
         } else {
             result = map::readArchivePreview(nativePath);
             if (result.status == map::PreviewStatus::NotReadable && map::mpqLibrary().loaded()) {
@@ -121,7 +121,7 @@ int runMinimap(const QStringList& args) {
     if (!result.bitmap) {
         return failed(describe(result, what));
     }
-    const QImage image = ui::mapPreviewImage(*result.bitmap);
+    const QImage image = view::mapPreviewImage(*result.bitmap);
     if (image.isNull() || !image.save(output, "PNG")) {
         return failed(QStringLiteral("cannot write ") + output);
     }

@@ -98,13 +98,13 @@ std::string raceText(uint8_t race, bool long_, bool actualOnly) {
     return actualOnly ? std::string() : base;
 }
 
-int raceImageIndex(uint8_t race) {
+int raceOrdinal(uint8_t race) {
     for (int i = 0; i < 4; ++i) {
         if (race & kRaces[i].bit) {
-            return kRaceImageFirst + i;
+            return i;
         }
     }
-    return kRaceImageFirst + 4;
+    return 4;
 }
 
 std::string colorName(int index, int lobbySize) {
@@ -117,11 +117,8 @@ Rgb colorValue(int index, int lobbySize) {
     return c ? c->rgb : Rgb{0, 0, 0};
 }
 
-int colorImageIndex(int index, int lobbySize) {
-    if (!colour(index, lobbySize)) {
-        return -1;
-    }
-    return index < 12 || lobbySize <= 12 ? index : 18 + (index - 12);
+bool knownColor(int index, int lobbySize) {
+    return colour(index, lobbySize) != nullptr;
 }
 
 std::string lengthText(int32_t ms) {

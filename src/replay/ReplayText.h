@@ -16,18 +16,15 @@ struct Rgb {
 // Race flags: the word of the first of human, orc, night elf, undead that is set; random rules below.
 // long_: "human" against "HU". actualOnly: only the race actually played (detected for a random slot).
 std::string raceText(uint8_t race, bool long_, bool actualOnly);
-// 13 human, 14 orc, 15 night elf, 16 undead, 17 anything else.
-int raceImageIndex(uint8_t race);
+// 0 human, 1 orc, 2 night elf, 3 undead (the first of those bits that is set), 4 anything else.
+int raceOrdinal(uint8_t race);
 
 // Colour names and values. A lobby of 12 (before 1.29) knows colours 0..12 (12 is white); a lobby of
 // 24 knows 0..23. Anything else reads "0" and black.
 std::string colorName(int index, int lobbySize = 12);
 Rgb colorValue(int index, int lobbySize = 12);
-// Index of the colour square in the player list's image list, or -1 for an unknown colour.
-// 0..12 as the colour index; colours 12..23 of a lobby of 24 follow the race marks at 18..29.
-int colorImageIndex(int index, int lobbySize = 12);
-constexpr int kRaceImageFirst = 13;
-constexpr int kImageCount = 30;
+// Whether the colour index names a colour in a lobby of that size.
+bool knownColor(int index, int lobbySize = 12);
 
 // "%dh%dm%ds" of a length in ms.
 std::string lengthText(int32_t ms);

@@ -1,5 +1,6 @@
 #include "ImageLists.h"
 
+#include "ImageIndex.h"
 #include "ReplayText.h"
 
 #include <QFont>
@@ -203,21 +204,21 @@ QList<QPixmap> ImageList1() {
 }
 
 QList<QPixmap> ImageList2() {
-    QList<QPixmap> images(replay::kImageCount);
+    QList<QPixmap> images(view::kImageCount);
     for (int color = 0; color <= 12; ++color) {
-        images[replay::colorImageIndex(color, 12)] = colorSquare(replay::colorValue(color, 12));
+        images[view::colorImageIndex(color, 12)] = colorSquare(replay::colorValue(color, 12));
     }
     for (int color = 0; color < 24; ++color) {
-        const int index = replay::colorImageIndex(color, 24);
-        if (index >= 0 && index < replay::kImageCount && images[index].isNull()) {
+        const int index = view::colorImageIndex(color, 24);
+        if (index >= 0 && index < view::kImageCount && images[index].isNull()) {
             images[index] = colorSquare(replay::colorValue(color, 24));
         }
     }
-    images[replay::kRaceImageFirst + 0] = raceMark(QColor(40, 90, 200), QStringLiteral("H"));
-    images[replay::kRaceImageFirst + 1] = raceMark(QColor(190, 50, 30), QStringLiteral("O"));
-    images[replay::kRaceImageFirst + 2] = raceMark(QColor(120, 60, 170), QStringLiteral("N"));
-    images[replay::kRaceImageFirst + 3] = raceMark(QColor(60, 110, 70), QStringLiteral("U"));
-    images[replay::kRaceImageFirst + 4] = raceMark(QColor(120, 120, 120), QStringLiteral("?"));
+    images[view::kRaceImageFirst + 0] = raceMark(QColor(40, 90, 200), QStringLiteral("H"));
+    images[view::kRaceImageFirst + 1] = raceMark(QColor(190, 50, 30), QStringLiteral("O"));
+    images[view::kRaceImageFirst + 2] = raceMark(QColor(120, 60, 170), QStringLiteral("N"));
+    images[view::kRaceImageFirst + 3] = raceMark(QColor(60, 110, 70), QStringLiteral("U"));
+    images[view::kRaceImageFirst + 4] = raceMark(QColor(120, 120, 120), QStringLiteral("?"));
     return images;
 }
 

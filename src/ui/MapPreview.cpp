@@ -1,11 +1,10 @@
 #include "MapPreview.h"
 
+#include "MapPreviewImage.h"
 #include "Wc3Info.h"
 
 #include <QLabel>
 #include <QPixmap>
-
-#include <cstring>
 
 namespace ui {
 
@@ -14,14 +13,12 @@ int showMapPreview(QLabel* image2, const Wc3Info& info, const QString& installPa
         return -1;
     }
     image2->clear();
-    const std::string mapPath(info.mapPath, strnlen(info.mapPath, sizeof info.mapPath));
-    const map::PreviewResult result =
-        map::readMapPreview(toNativePaths(mapSearchRoots(installPath)), mapPath);
+    const map::PreviewResult result = view::readReplayMapPreview(info, installPath);
     if (result.status == map::PreviewStatus::NoArchive || result.status == map::PreviewStatus::NotReadable) {
         return -1;
     }
     if (result.bitmap) {
-        const QImage image = mapPreviewImage(*result.bitmap);
+        const QImage image = view::mapPreviewImage(*result.bitmap);
         if (!image.isNull()) {
             image2->setPixmap(QPixmap::fromImage(image));
         }

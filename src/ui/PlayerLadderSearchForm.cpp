@@ -1,8 +1,8 @@
 #include "PlayerLadderSearchForm.h"
 
 #include "Naming.h"
+#include "SettingsStore.h"
 #include "TAZLocationStore.h"
-#include "settings/SettingsStore.h"
 
 #include <QButtonGroup>
 #include <QDesktopServices>

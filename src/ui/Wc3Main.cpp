@@ -1,3 +1,4 @@
+// The main window: its parts, the folder tree and file list, and the summary of the selected replay.
 #include "Wc3Main.h"
 
 #include "AboutForm.h"
@@ -5,7 +6,7 @@
 #include "AutoSave.h"
 #include "ChatForm.h"
 #include "DirChange.h"
-#include "GameLaunch.h"
+#include "GameCommand.h"
 #include "HerosForm.h"
 #include "ImageLists.h"
 #include "MapPreview.h"
@@ -327,44 +328,6 @@ void TFormMain::FormCreate() {
     startWatcher();
 }
 
-void TFormMain::startWatcher() {
-    stopWatcher();
-    if (m_replayFolder.isEmpty()) {
-        return;
-    }
-    DirChangeThread = new TDirChange(m_replayFolder, this);
-    connect(DirChangeThread, &TDirChange::dirChanged, this, &TFormMain::DirChanged);
-    if (!DirChangeThread->start()) {
-        delete DirChangeThread;
-        DirChangeThread = nullptr;
-    }
-}
-
-void TFormMain::stopWatcher() {
-    if (DirChangeThread) {
-        DirChangeThread->stop();
-        delete DirChangeThread;
-        DirChangeThread = nullptr;
-    }
-}
-
-void TFormMain::DirChanged() {
-    if (m_destroyed) {
-        return;
-    }
-    const autosave::PassResult r = autosave::DirChanged(settings, m_replayFolder, RenameBusy);
-    if (!r.status.isEmpty()) {
-        setStatusText(r.status);
-    }
-    if (r.updateTree) {
-        VirtualExplorerTreeview1->viewport()->update();
-    }
-    if (!r.mailError.isEmpty() && TrayIcon && trayAvailable()) {
-        TrayIcon->showMessage(QStringLiteral("KESTA"), QStringLiteral("Mail not sent: ") + r.mailError,
-                              QSystemTrayIcon::Warning);
-    }
-}
-
 void TFormMain::createSecondaryWindows() {
     FormPlayerLadderSearch = new TFormPlayerLadderSearch(this);
     FormPlayerLadderSearch->setLadderHost(settings.genLadderHost);
@@ -389,19 +352,6 @@ void TFormMain::FormDestroy() {
         curl_global_cleanup();
         m_curlStarted = false;
     }
-}
-
-void TFormMain::showAtStart(bool minimised) {
-    if (!minimised) {
-        show();
-    } else if (!trayAvailable()) {
-        showMinimized();
-    }
-    // Minimised with a tray: the window stays hidden and only the tray icon shows.
-}
-
-bool TFormMain::trayAvailable() const {
-    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void TFormMain::LoadSettings() {
@@ -558,95 +508,6 @@ void TFormMain::setStatusText(const QString& text) {
     m_statusPanel->setText(text);
 }
 
-QString TFormMain::Rename(const QString& path) {
-    // Without a replay folder there is nowhere to file to; a relative target would land in the
-    // working folder.
-    if (m_replayFolder.isEmpty()) {
-        return naming::notFiled();
-    }
-    return naming::fileReplay(path, settings, m_replayFolder);
-}
-
-void TFormMain::ToolButton1Click() {
-    const QStringList paths = GetSelectedPaths();
-    if (paths.isEmpty()) {
-        return;
-    }
-    QMessageBox question(QMessageBox::Question, QStringLiteral("Rename"),
-                         QStringLiteral("Rename %1 selected replay(s) ?").arg(paths.size()),
-                         QMessageBox::Ok | QMessageBox::Cancel, this);
-    question.setObjectName(QStringLiteral("RenameQuestion"));
-    // The details name each file's new place, from a dry run of the same filing.
-    QStringList details;
-    QStringList taken;
-    for (const QString& path : paths) {
-        const QString target = m_replayFolder.isEmpty()
-                                   ? naming::notFiled()
-                                   : naming::fileReplay(path, settings, m_replayFolder, true, &taken);
-        details << QFileInfo(path).fileName() + QStringLiteral(" -> ") +
-                       (target == naming::notFiled() ? QStringLiteral("(not filed, stays where it is)")
-                                                     : target);
-    }
-    question.setDetailedText(details.join(QLatin1Char('\n')));
-    if (question.exec() != QMessageBox::Ok) {
-        return;
-    }
-    RenameBusy = true;
-    int count = 0;
-    for (const QString& path : paths) {
-        if (Rename(path) != naming::notFiled()) {
-            ++count;
-        }
-    }
-    VirtualExplorerTreeview1->viewport()->update();
-    setStatusText(QString::asprintf(" %d replays renamed.", count));
-    RenameBusy = false;
-}
-
-void TFormMain::ToolButton6Click() {
-    TFormSettings dialog(settings, gateway(), currentReplay.get(), this);
-    if (dialog.exec() == QDialog::Accepted) {
-        // A changed replay folder takes effect at once for the tree, the watcher and filing.
-        setReplayFolder(settings::replayFolder(settings));
-        if (FormPlayerLadderSearch) {
-            FormPlayerLadderSearch->setLadderHost(settings.genLadderHost);
-        }
-    }
-}
-
-void TFormMain::ToolButton12Click() {
-    // A fresh pair of models re-reads the tree and the list from the file system.
-    buildModels();
-}
-
-void TFormMain::ToolButton3Click() {
-    TFormAbout about(this);
-    about.exec();
-}
-
-void TFormMain::ToolButton5Click() {
-    if (!currentReplay) {
-        return;
-    }
-    TFormActions actions(*currentReplay, this);
-    actions.exec();
-}
-
-void TFormMain::ToolButton9Click() {
-    if (!currentReplay) {
-        return;
-    }
-    TFormChat chat(*currentReplay, this);
-    chat.exec();
-}
-
-void TFormMain::ToolButton11Click() {
-    if (FormPlayerLadderSearch && !FormPlayerLadderSearch->isVisible()) {
-        FormPlayerLadderSearch->setGateway(gateway());
-        FormPlayerLadderSearch->show();
-    }
-}
-
 void TFormMain::VirtualExplorerListview1Change() {
     const QStringList paths = GetSelectedPaths();
     if (paths.isEmpty()) {
@@ -662,57 +523,9 @@ void TFormMain::VirtualExplorerListview1Change() {
     showSummary(*currentReplay);
 }
 
-void TFormMain::VirtualExplorerListview1DblClick() {
-    const QStringList paths = GetSelectedPaths();
-    if (!paths.isEmpty()) {
-        launchGame(paths.first(), settings, settings::InstallPath());
-    }
-}
-
-void TFormMain::VirtualExplorerListview1KeyPress(int key) {
-    if (key == 13 || key == 32) {
-        VirtualExplorerListview1DblClick();
-    }
-}
-
-void TFormMain::showPlayer(const QString& gatewayName) {
-    if (FormPlayerLadderSearch) {
-        FormPlayerLadderSearch->showPlayer(currentReplay.get(), selectedSlotEntry(), gatewayName);
-    }
-}
-
-void TFormMain::showHeros() {
-    if (FormHeros) {
-        ::showHeros(*FormHeros, currentReplay.get(), selectedSlotEntry());
-    }
-}
-
-void TFormMain::PlayerViewDblClick() {
-    showPlayer(gateway());
-}
-
-void TFormMain::PlayerViewKeyPress(int key) {
-    if (key == 13) {
-        PlayerViewDblClick();
-    } else if (FormHeros) {
-        herosPlayerViewKeyPress(*FormHeros, currentReplay.get(), selectedSlotEntry(), key);
-    }
-}
-
 void TFormMain::PlayerViewSelectItem() {
     if (FormHeros) {
         herosPlayerViewSelectItem(*FormHeros, currentReplay.get(), selectedSlotEntry());
-    }
-}
-
-void TFormMain::LordaeronClick(QAction* item) {
-    if (!item) {
-        return;
-    }
-    showPlayer(item->objectName());
-    setGateway(item->objectName());
-    if (FormPlayerLadderSearch) {
-        FormPlayerLadderSearch->setGateway(item->objectName());
     }
 }
 
@@ -724,10 +537,10 @@ void TFormMain::showSummary(const Wc3Info& info) {
     }
     ui::showMapPreview(Image2, info, settings::InstallPath());
     Image2->setToolTip(naming::replayText(replay::mapName(info)));
-    for (const replay::InfoRow& row : replay::mainViewRows(info)) {
+    for (const view::InfoRow& row : view::mainViewRows(info)) {
         addInfoRow(naming::replayText(row.key), naming::replayText(row.value));
     }
-    for (const replay::PlayerRow& row : replay::playerViewRows(info)) {
+    for (const view::PlayerRow& row : view::playerViewRows(info)) {
         addPlayerRow(row);
     }
 }
@@ -739,7 +552,7 @@ void TFormMain::addInfoRow(const QString& key, const QString& value) {
     MainView->setItem(row, 1, textItem(value));
 }
 
-void TFormMain::addPlayerRow(const replay::PlayerRow& row) {
+void TFormMain::addPlayerRow(const view::PlayerRow& row) {
     const int r = PlayerView->rowCount();
     PlayerView->insertRow(r);
     auto* mark = textItem(QString());
@@ -762,46 +575,9 @@ void TFormMain::addPlayerRow(const replay::PlayerRow& row) {
     PlayerView->setItem(r, 6, textItem(naming::replayText(row.result)));
 }
 
-void TFormMain::MyMinimize() {
-    hide();
-}
-
-void TFormMain::MyRestore() {
-    showNormal();
-    raise();
-    activateWindow();
-}
-
-void TFormMain::YNCallBack(QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::DoubleClick) {
-        MyRestore();
-    } else if (reason == QSystemTrayIcon::Context) {
-        PopupMenu1->popup(QCursor::pos());
-    }
-}
-
-void TFormMain::Open1Click() {
-    MyRestore();
-}
-
-void TFormMain::Exit1Click() {
-    close();
-    // A window that sits in the tray is hidden; closing it alone would not end the program.
-    QCoreApplication::quit();
-}
-
 void TFormMain::ControlMouseMove(QWidget* sender) {
     if (sender && focusWidget() != sender) {
         sender->setFocus(Qt::MouseFocusReason);
-    }
-}
-
-void TFormMain::changeEvent(QEvent* event) {
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) &&
-        trayAvailable() && TrayIcon && TrayIcon->isVisible()) {
-        // Hide once the minimise has run its course.
-        QTimer::singleShot(0, this, &TFormMain::MyMinimize);
     }
 }
 

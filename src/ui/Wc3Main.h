@@ -72,47 +72,11 @@ public:
 
     // The ladder dialog and the hero usage window live for the whole run, hidden until asked for.
     void createSecondaryWindows();
-    TFormPlayerLadderSearch* FormPlayerLadderSearch = nullptr;
-    TFormHeros* FormHeros = nullptr;
-    // The replay-folder watcher (null when the folder cannot be watched).
-    TDirChange* DirChangeThread = nullptr;
 
     // Looks up the ladder page of the selected player row's player on a gateway.
     void showPlayer(const QString& gateway);
     // Fills and shows the hero usage window for the selected player row.
     void showHeros();
-
-    // Program-wide state that the other windows and the auto-save read.
-    Settings settings;
-    std::unique_ptr<Wc3Info> currentReplay;
-    QString currentReplayPath;
-    bool RenameBusy = false;
-
-    // Controls, each also named by its objectName.
-    QToolBar* ToolBar1 = nullptr;
-    QToolButton* ToolButton3 = nullptr;  // rename
-    QToolButton* ToolButton6 = nullptr;  // settings
-    QToolButton* ToolButton12 = nullptr; // refresh
-    QToolButton* ToolButton4 = nullptr;  // About
-    QToolButton* ToolButton5 = nullptr;  // actions
-    QToolButton* ToolButton9 = nullptr;  // chat
-    QToolButton* ToolButton11 = nullptr; // ladder
-    QTreeView* VirtualExplorerTreeview1 = nullptr;
-    QTreeView* VirtualExplorerListview1 = nullptr;
-    QFrame* Panel1 = nullptr; // the black frame around the map picture
-    QLabel* Image2 = nullptr;
-    QTableWidget* MainView = nullptr;
-    QTableWidget* PlayerView = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
-    QMenu* PopupMenu1 = nullptr; // tray menu
-    QAction* Open1 = nullptr;
-    QAction* Exit1 = nullptr;
-    QMenu* PopupMenu2 = nullptr; // gateway menu
-    QAction* Lordaeron = nullptr;
-    QAction* Azeroth = nullptr;
-    QAction* Northrend = nullptr;
-    QAction* Kalimdor = nullptr;
-    QSystemTrayIcon* TrayIcon = nullptr;
 
 public Q_SLOTS:
     void FormCreate();
@@ -145,13 +109,54 @@ public Q_SLOTS:
 public:
     void showSummary(const Wc3Info& info);
     void addInfoRow(const QString& key, const QString& value);
-    void addPlayerRow(const replay::PlayerRow& row);
+    void addPlayerRow(const view::PlayerRow& row);
 
 protected:
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Tests reach the window's parts through this accessor (or findChild by object name).
+    friend struct TFormMainTest;
+
+    // The ladder dialog and the hero usage window, created hidden by createSecondaryWindows.
+    TFormPlayerLadderSearch* FormPlayerLadderSearch = nullptr;
+    TFormHeros* FormHeros = nullptr;
+    // The replay-folder watcher (null when the folder cannot be watched).
+    TDirChange* DirChangeThread = nullptr;
+
+    // Program-wide state of the run.
+    Settings settings;
+    std::unique_ptr<Wc3Info> currentReplay;
+    QString currentReplayPath;
+    bool RenameBusy = false;
+
+    // Controls, each also named by its objectName.
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* ToolButton3 = nullptr;  // rename
+    QToolButton* ToolButton6 = nullptr;  // settings
+    QToolButton* ToolButton12 = nullptr; // refresh
+    QToolButton* ToolButton4 = nullptr;  // About
+    QToolButton* ToolButton5 = nullptr;  // actions
+    QToolButton* ToolButton9 = nullptr;  // chat
+    QToolButton* ToolButton11 = nullptr; // ladder
+    QTreeView* VirtualExplorerTreeview1 = nullptr;
+    QTreeView* VirtualExplorerListview1 = nullptr;
+    QFrame* Panel1 = nullptr; // the black frame around the map picture
+    QLabel* Image2 = nullptr;
+    QTableWidget* MainView = nullptr;
+    QTableWidget* PlayerView = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QMenu* PopupMenu1 = nullptr; // tray menu
+    QAction* Open1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QMenu* PopupMenu2 = nullptr; // gateway menu
+    QAction* Lordaeron = nullptr;
+    QAction* Azeroth = nullptr;
+    QAction* Northrend = nullptr;
+    QAction* Kalimdor = nullptr;
+    QSystemTrayIcon* TrayIcon = nullptr;
+
     void buildToolBar();
     void buildViews();
     void buildMenus();

@@ -33,8 +33,8 @@ TEST(HostileReplay, TruncatedAtEveryOffsetNeverReadsOutside) {
         Bytes part(full.begin(), full.begin() + static_cast<long>(cut));
         Wc3Info info(part.data(), part.size());
         EXPECT_FALSE(info.complete) << cut;
-        (void)replay::mainViewRows(info);
-        (void)replay::playerViewRows(info);
+        (void)view::mainViewRows(info);
+        (void)view::playerViewRows(info);
     }
 }
 
@@ -84,7 +84,7 @@ TEST(HostileReplay, HugeCountsAndSizes) {
     claim[0x44 + 2] = claim[0x44 + 3] = 0xFF; // a block claiming 65535 bytes from a few
     claim[0x1C] = 0x44;
     Wc3Info inflated(claim.data(), claim.size());
-    (void)replay::playerViewRows(inflated);
+    (void)view::playerViewRows(inflated);
 
     Bytes offset = fixtures::buildReplay(game);
     offset[0x1C] = offset[0x1D] = offset[0x1E] = offset[0x1F] = 0xFF; // first block far outside
@@ -121,7 +121,7 @@ TEST(HostileReplay, OddSlotTablesAndPlayerIds) {
         EXPECT_LE(info.slotCount, 12) << c.what;
         EXPECT_TRUE(info.chat.empty()) << c.what;
         EXPECT_EQ(info.loserId, 0) << c.what;
-        (void)replay::playerViewRows(info);
+        (void)view::playerViewRows(info);
     }
 }
 

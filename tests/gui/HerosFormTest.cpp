@@ -193,4 +193,4 @@ void HerosFormTest::escapeHides() {
 }
 
 QTEST_MAIN(HerosFormTest)
-#include "tst_herosform.moc"
+#include "HerosFormTest.moc"

@@ -1,10 +1,12 @@
-#include "GameLaunch.h"
+#include "GameCommand.h"
 
 #include "WineRegistry.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+
+namespace view {
 
 namespace {
 
@@ -55,3 +57,5 @@ bool launchGame(const QString& replayPath, const Settings& settings, const QStri
     }
     return QProcess::startDetached(command.program, command.arguments, command.workingFolder);
 }
+
+} // namespace view

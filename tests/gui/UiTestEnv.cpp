@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QSettings>
 #include <QTreeView>
@@ -88,12 +89,15 @@ QString Env::addCorpusReplay(const QString& name) const {
 }
 
 bool waitForFiles(TFormMain& w, int count) {
-    QTreeView* list = w.VirtualExplorerListview1;
+    QTreeView* list = TFormMainTest::VirtualExplorerListview1(w);
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 10000) {
         auto* model = qobject_cast<QFileSystemModel*>(list->model());
         if (model && model->rowCount(list->rootIndex()) == count) {
+            // The model sorts its rows a moment after they arrive; sort now, so that the rows stand in
+            // the order the user sees once the list settles.
+            list->sortByColumn(list->header()->sortIndicatorSection(), list->header()->sortIndicatorOrder());
             return true;
         }
         QApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -102,7 +106,7 @@ bool waitForFiles(TFormMain& w, int count) {
 }
 
 bool selectFiles(TFormMain& w, const QStringList& paths) {
-    QTreeView* list = w.VirtualExplorerListview1;
+    QTreeView* list = TFormMainTest::VirtualExplorerListview1(w);
     auto* model = qobject_cast<QFileSystemModel*>(list->model());
     if (!model) {
         return false;

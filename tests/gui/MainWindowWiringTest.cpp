@@ -53,7 +53,7 @@ void MainWindowWiringTest::lastReplayIsFiledByTheRunningWindow() {
     uitest::Env env;
     QVERIFY(env.ok());
     TFormMain w;
-    QVERIFY(w.DirChangeThread);
+    QVERIFY(TFormMainTest::DirChangeThread(w));
     // Written under another name, then moved in whole, as a finished game's file appears.
     const QString staged = env.addFile(QStringLiteral("staged.tmp"), heroGame(), env.root());
     QVERIFY(QFile::rename(staged, env.replayFolder() + QStringLiteral("/LastReplay.w3g")));
@@ -62,7 +62,7 @@ void MainWindowWiringTest::lastReplayIsFiledByTheRunningWindow() {
     QVERIFY(!QFile::exists(env.replayFolder() + QStringLiteral("/LastReplay.w3g")));
     const QString filed = w.statusText().mid(QStringLiteral(" Saved LastReplay.w3g to ").size());
     QVERIFY(QFile::exists(env.replayFolder() + QLatin1Char('/') + filed));
-    QVERIFY(!w.RenameBusy);
+    QVERIFY(!TFormMainTest::RenameBusy(w));
 }
 
 void MainWindowWiringTest::gatewayTravelsBetweenMenuAndDialog() {
@@ -76,8 +76,8 @@ void MainWindowWiringTest::gatewayTravelsBetweenMenuAndDialog() {
     UrlCatcher catcher;
 
     // The right-click menu opens the page at once and makes its gateway the default.
-    w.PlayerView->selectRow(0);
-    w.LordaeronClick(w.Northrend);
+    TFormMainTest::PlayerView(w)->selectRow(0);
+    w.LordaeronClick(TFormMainTest::Northrend(w));
     QCOMPARE(w.gateway(), QStringLiteral("Northrend"));
     QCOMPARE(catcher.urls.size(), 1);
     QCOMPARE(catcher.urls[0].path(), QStringLiteral("/war3/ladder/W3XP-player-profile.aspx"));
@@ -90,15 +90,15 @@ void MainWindowWiringTest::gatewayTravelsBetweenMenuAndDialog() {
 
     // The dialog opens with it, and the gateway chosen there is the current one once it hides.
     w.ToolButton11Click();
-    QVERIFY(w.FormPlayerLadderSearch->isVisible());
-    QCOMPARE(w.FormPlayerLadderSearch->selectedGateway(), QStringLiteral("Northrend"));
+    QVERIFY(TFormMainTest::FormPlayerLadderSearch(w)->isVisible());
+    QCOMPARE(TFormMainTest::FormPlayerLadderSearch(w)->selectedGateway(), QStringLiteral("Northrend"));
     QRadioButton* kalimdor = nullptr;
-    for (QRadioButton* b : w.FormPlayerLadderSearch->findChildren<QRadioButton*>()) {
+    for (QRadioButton* b : TFormMainTest::FormPlayerLadderSearch(w)->findChildren<QRadioButton*>()) {
         kalimdor = b->text() == QStringLiteral("Kalimdor") ? b : kalimdor;
     }
     QVERIFY(kalimdor);
     QTest::mouseClick(kalimdor, Qt::LeftButton);
-    w.FormPlayerLadderSearch->hide();
+    TFormMainTest::FormPlayerLadderSearch(w)->hide();
     QCOMPARE(w.gateway(), QStringLiteral("Kalimdor"));
 }
 
@@ -110,12 +110,12 @@ void MainWindowWiringTest::spaceOnAPlayerShowsTheHeroWindow() {
     w.createSecondaryWindows();
     QVERIFY(uitest::waitForFiles(w, 1));
     QVERIFY(uitest::selectFiles(w, {game}));
-    w.PlayerView->selectRow(0);
+    TFormMainTest::PlayerView(w)->selectRow(0);
     w.PlayerViewKeyPress(32);
-    QVERIFY(w.FormHeros->isVisible());
-    QCOMPARE(w.FormHeros->shownHero(0), 6); // the Archmage
+    QVERIFY(TFormMainTest::FormHeros(w)->isVisible());
+    QCOMPARE(TFormMainTest::FormHeros(w)->shownHero(0), 6); // the Archmage
     w.PlayerViewKeyPress(27);
-    QVERIFY(!w.FormHeros->isVisible());
+    QVERIFY(!TFormMainTest::FormHeros(w)->isVisible());
 }
 
 void MainWindowWiringTest::toolbarOpensTheReplayWindows() {

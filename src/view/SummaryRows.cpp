@@ -1,8 +1,11 @@
 #include "SummaryRows.h"
 
+#include "ImageIndex.h"
 #include "ReplayText.h"
 
-namespace replay {
+namespace view {
+
+using namespace replay;
 
 std::vector<InfoRow> mainViewRows(const Wc3Info& info) {
     std::vector<InfoRow> rows;
@@ -107,4 +110,4 @@ std::vector<PlayerRow> playerViewRows(const Wc3Info& info) {
     return rows;
 }
 
-} // namespace replay
+} // namespace view

@@ -249,4 +249,4 @@ void LadderLookupTest::gatewayBetweenMenuAndDialog() {
 }
 
 QTEST_MAIN(LadderLookupTest)
-#include "tst_ladderlookup.moc"
+#include "LadderLookupTest.moc"

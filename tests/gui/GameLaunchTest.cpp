@@ -1,11 +1,13 @@
 // Starting the game on a replay: a script stands in for the game and records its arguments and
 // working folder.
-#include "GameLaunch.h"
+#include "GameCommand.h"
 #include "WindowFixtures.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QtTest>
+
+using namespace view;
 
 namespace {
 
@@ -130,7 +132,7 @@ void GameLaunchTest::winePathOf_data() {
 void GameLaunchTest::winePathOf() {
     QFETCH(QString, path);
     QFETCH(QString, expected);
-    QCOMPARE(::winePathOf(path), expected);
+    QCOMPARE(view::winePathOf(path), expected);
 }
 
 void GameLaunchTest::defaultCommand() {
@@ -165,4 +167,4 @@ void GameLaunchTest::failuresReturnFalse() {
 }
 
 QTEST_MAIN(GameLaunchTest)
-#include "tst_gamelaunch.moc"
+#include "GameLaunchTest.moc"

@@ -1,6 +1,7 @@
 // The main window on real widgets and real files: layout, start-up, the summary views, the rename
 // command, the tray fallback, the gateway menu and the About box.
 #include "AboutForm.h"
+#include "ImageIndex.h"
 #include "ImageLists.h"
 #include "ReplayText.h"
 #include "SettingsStore.h"
@@ -114,8 +115,8 @@ void MainWindowTest::layoutNamesAndSizes() {
     QStringList names;
     QStringList hints;
     int gapBeforeActions = 0;
-    for (QAction* action : w.ToolBar1->actions()) {
-        QWidget* widget = w.ToolBar1->widgetForAction(action);
+    for (QAction* action : TFormMainTest::ToolBar1(w)->actions()) {
+        QWidget* widget = TFormMainTest::ToolBar1(w)->widgetForAction(action);
         if (auto* button = qobject_cast<QToolButton*>(widget)) {
             names << button->objectName();
             hints << button->toolTip();
@@ -128,16 +129,16 @@ void MainWindowTest::layoutNamesAndSizes() {
     QCOMPARE(hints, QStringList({"Rename all selected replays", "Settings", "Refresh directory tree", "About",
                                  "Player Actions", "In game chat", "Player ladder lookup"}));
     QCOMPARE(gapBeforeActions, 128);
-    QCOMPARE(w.ToolButton5->text(), QStringLiteral("Actions"));
+    QCOMPARE(TFormMainTest::ToolButton5(w)->text(), QStringLiteral("Actions"));
 
     // Every control is found by its name.
     for (const char* name : {"ToolBar1", "VirtualExplorerTreeview1", "VirtualExplorerListview1", "Image2",
                              "MainView", "PlayerView", "StatusBar1", "PopupMenu1", "PopupMenu2", "Panel1"}) {
         QVERIFY2(w.findChild<QObject*>(QString::fromLatin1(name)), name);
     }
-    QCOMPARE(w.Panel1->size(), QSize(258, 258));
-    QCOMPARE(w.Image2->size(), QSize(256, 256));
-    QVERIFY(w.Image2->hasScaledContents());
+    QCOMPARE(TFormMainTest::Panel1(w)->size(), QSize(258, 258));
+    QCOMPARE(TFormMainTest::Image2(w)->size(), QSize(256, 256));
+    QVERIFY(TFormMainTest::Image2(w)->hasScaledContents());
 
     struct Column {
         QTableWidget* view;
@@ -146,40 +147,43 @@ void MainWindowTest::layoutNamesAndSizes() {
         int width;
     };
     const Column columns[] = {
-        {w.MainView, 0, "Key", 100},    {w.MainView, 1, "Value", 150}, {w.PlayerView, 0, "", 25},
-        {w.PlayerView, 1, "Name", 200}, {w.PlayerView, 2, "Race", 60}, {w.PlayerView, 3, "Team", -1},
-        {w.PlayerView, 4, "HCap", 45},  {w.PlayerView, 5, "Type", 65}, {w.PlayerView, 6, "Result", -1}};
-    QCOMPARE(w.MainView->columnCount(), 2);
-    QCOMPARE(w.PlayerView->columnCount(), 7);
+        {TFormMainTest::MainView(w), 0, "Key", 100},    {TFormMainTest::MainView(w), 1, "Value", 150},
+        {TFormMainTest::PlayerView(w), 0, "", 25},      {TFormMainTest::PlayerView(w), 1, "Name", 200},
+        {TFormMainTest::PlayerView(w), 2, "Race", 60},  {TFormMainTest::PlayerView(w), 3, "Team", -1},
+        {TFormMainTest::PlayerView(w), 4, "HCap", 45},  {TFormMainTest::PlayerView(w), 5, "Type", 65},
+        {TFormMainTest::PlayerView(w), 6, "Result", -1}};
+    QCOMPARE(TFormMainTest::MainView(w)->columnCount(), 2);
+    QCOMPARE(TFormMainTest::PlayerView(w)->columnCount(), 7);
     for (const Column& c : columns) {
         QCOMPARE(c.view->horizontalHeaderItem(c.index)->text(), QString::fromLatin1(c.title));
         if (c.width >= 0) {
             QCOMPARE(c.view->columnWidth(c.index), c.width);
         }
     }
-    for (QTableWidget* view : {w.MainView, w.PlayerView}) {
+    for (QTableWidget* view : {TFormMainTest::MainView(w), TFormMainTest::PlayerView(w)}) {
         QVERIFY(view->showGrid());
         QCOMPARE(view->editTriggers(), QAbstractItemView::NoEditTriggers);
         QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
     }
-    QCOMPARE(w.PlayerView->toolTip(),
+    QCOMPARE(TFormMainTest::PlayerView(w)->toolTip(),
              QStringLiteral("Double click or right click name for ladder info. Space bar for hero usage."));
-    QCOMPARE(w.VirtualExplorerListview1->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(TFormMainTest::VirtualExplorerListview1(w)->selectionMode(),
+             QAbstractItemView::ExtendedSelection);
 
     QStringList tray;
-    for (QAction* a : w.PopupMenu1->actions()) {
+    for (QAction* a : TFormMainTest::PopupMenu1(w)->actions()) {
         tray << a->text();
     }
     QCOMPARE(tray, QStringList({"&Open", "E&xit"}));
     QStringList gatewayTexts;
     QStringList gatewayNames;
-    for (QAction* a : w.PopupMenu2->actions()) {
+    for (QAction* a : TFormMainTest::PopupMenu2(w)->actions()) {
         gatewayTexts << a->text();
         gatewayNames << a->objectName();
     }
     QCOMPARE(gatewayTexts, QStringList({"&Lordaeron", "&Azeroth", "&Northrend", "&Kalimdor"}));
     QCOMPARE(gatewayNames, QStringList({"Lordaeron", "Azeroth", "Northrend", "Kalimdor"}));
-    QCOMPARE(w.TrayIcon->toolTip(), QStringLiteral("KESTA By Marvek"));
+    QCOMPARE(TFormMainTest::TrayIcon(w)->toolTip(), QStringLiteral("KESTA By Marvek"));
 }
 
 void MainWindowTest::treeRootedAtReplayFolder() {
@@ -194,7 +198,7 @@ void MainWindowTest::treeRootedAtReplayFolder() {
 
     // The tree's one top item is the replay folder; below it its folders; the list shows its files,
     // hidden ones included, and no folders.
-    QTreeView* tree = w.VirtualExplorerTreeview1;
+    QTreeView* tree = TFormMainTest::VirtualExplorerTreeview1(w);
     QTRY_COMPARE(tree->model()->rowCount(tree->rootIndex()), 1);
     const QModelIndex top = tree->model()->index(0, 0, tree->rootIndex());
     QCOMPARE(top.data(QFileSystemModel::FilePathRole).toString(), env.replayFolder());
@@ -230,38 +234,42 @@ void MainWindowTest::selectionFillsViewsAsCliDoes() {
     TFormMain w;
     QVERIFY(uitest::waitForFiles(w, 1));
     QVERIFY(uitest::selectFiles(w, {path}));
-    QCOMPARE(w.currentReplayPath, path);
-    QVERIFY(w.currentReplay && w.currentReplay->valid);
+    QCOMPARE(TFormMainTest::currentReplayPath(w), path);
+    QVERIFY(TFormMainTest::currentReplay(w) && TFormMainTest::currentReplay(w)->valid);
 
     const QJsonObject json = cliInfo(path);
     QVERIFY2(json.value(QStringLiteral("valid")).toBool(), "kesta-cli info --json read the replay");
     const QJsonArray mainView = json.value(QStringLiteral("mainView")).toArray();
     QVERIFY(!mainView.isEmpty());
-    QCOMPARE(w.MainView->rowCount(), mainView.size());
+    QCOMPARE(TFormMainTest::MainView(w)->rowCount(), mainView.size());
     for (int r = 0; r < mainView.size(); ++r) {
         const QJsonArray pair = mainView[r].toArray();
-        QCOMPARE(cell(w.MainView, r, 0), pair[0].toString());
-        QCOMPARE(cell(w.MainView, r, 1), pair[1].toString());
+        QCOMPARE(cell(TFormMainTest::MainView(w), r, 0), pair[0].toString());
+        QCOMPARE(cell(TFormMainTest::MainView(w), r, 1), pair[1].toString());
     }
     const QJsonArray playerView = json.value(QStringLiteral("playerView")).toArray();
     QVERIFY(!playerView.isEmpty());
-    QCOMPARE(w.PlayerView->rowCount(), playerView.size());
+    QCOMPARE(TFormMainTest::PlayerView(w)->rowCount(), playerView.size());
     const char* keys[] = {nullptr, "name", "race", "team", "hcap", "type", "result"};
     for (int r = 0; r < playerView.size(); ++r) {
         const QJsonObject row = playerView[r].toObject();
-        QCOMPARE(cell(w.PlayerView, r, 0), QString());
+        QCOMPARE(cell(TFormMainTest::PlayerView(w), r, 0), QString());
         for (int c = 1; c < 7; ++c) {
-            QCOMPARE(cell(w.PlayerView, r, c), row.value(QString::fromLatin1(keys[c])).toString());
+            QCOMPARE(cell(TFormMainTest::PlayerView(w), r, c),
+                     row.value(QString::fromLatin1(keys[c])).toString());
         }
-        QCOMPARE(imageIndex(w.PlayerView, r, 0), jsonImage(row.value(QStringLiteral("colorImage"))));
-        QCOMPARE(imageIndex(w.PlayerView, r, 1), jsonImage(row.value(QStringLiteral("raceImage"))));
+        QCOMPARE(imageIndex(TFormMainTest::PlayerView(w), r, 0),
+                 jsonImage(row.value(QStringLiteral("colorImage"))));
+        QCOMPARE(imageIndex(TFormMainTest::PlayerView(w), r, 1),
+                 jsonImage(row.value(QStringLiteral("raceImage"))));
         // Each row carries its slot entry of the current replay.
         const SlotEntry* entry = w.playerRowEntry(r);
-        QVERIFY(entry >= w.currentReplay->slots && entry < w.currentReplay->slots + Wc3Info::kMaxSlots);
+        QVERIFY(entry >= TFormMainTest::currentReplay(w)->slots &&
+                entry < TFormMainTest::currentReplay(w)->slots + Wc3Info::kMaxSlots);
         QVERIFY(entry->record && entry->record->slotStatus == 2);
     }
-    QCOMPARE(w.Image2->toolTip(), json.value(QStringLiteral("mapName")).toString());
-    w.PlayerView->selectRow(0);
+    QCOMPARE(TFormMainTest::Image2(w)->toolTip(), json.value(QStringLiteral("mapName")).toString());
+    TFormMainTest::PlayerView(w)->selectRow(0);
     QCOMPARE(w.selectedSlotEntry(), w.playerRowEntry(0));
 }
 
@@ -273,19 +281,19 @@ void MainWindowTest::nonReplayEmptiesViewsAndKeepsPicture() {
     TFormMain w;
     QVERIFY(uitest::waitForFiles(w, 2));
     QVERIFY(uitest::selectFiles(w, {replayPath}));
-    QVERIFY(w.MainView->rowCount() > 0);
-    QVERIFY(w.PlayerView->rowCount() > 0);
+    QVERIFY(TFormMainTest::MainView(w)->rowCount() > 0);
+    QVERIFY(TFormMainTest::PlayerView(w)->rowCount() > 0);
     QPixmap picture(8, 8);
     picture.fill(Qt::red);
-    w.Image2->setPixmap(picture);
+    TFormMainTest::Image2(w)->setPixmap(picture);
 
     QVERIFY(uitest::selectFiles(w, {textPath}));
-    QCOMPARE(w.currentReplayPath, textPath);
-    QVERIFY(w.currentReplay && !w.currentReplay->valid);
-    QCOMPARE(w.MainView->rowCount(), 0);
-    QCOMPARE(w.PlayerView->rowCount(), 0);
-    QVERIFY(!w.Image2->pixmap().isNull());
-    QCOMPARE(w.Image2->pixmap().toImage().pixelColor(4, 4), QColor(Qt::red));
+    QCOMPARE(TFormMainTest::currentReplayPath(w), textPath);
+    QVERIFY(TFormMainTest::currentReplay(w) && !TFormMainTest::currentReplay(w)->valid);
+    QCOMPARE(TFormMainTest::MainView(w)->rowCount(), 0);
+    QCOMPARE(TFormMainTest::PlayerView(w)->rowCount(), 0);
+    QVERIFY(!TFormMainTest::Image2(w)->pixmap().isNull());
+    QCOMPARE(TFormMainTest::Image2(w)->pixmap().toImage().pixelColor(4, 4), QColor(Qt::red));
 }
 
 void MainWindowTest::sameFileIsNotReadAgain() {
@@ -296,23 +304,23 @@ void MainWindowTest::sameFileIsNotReadAgain() {
     TFormMain w;
     QVERIFY(uitest::waitForFiles(w, 2));
     QVERIFY(uitest::selectFiles(w, {a}));
-    const int rows = w.MainView->rowCount();
+    const int rows = TFormMainTest::MainView(w)->rowCount();
     // A row that a re-read would clear.
     w.addInfoRow(QStringLiteral("marker "), QStringLiteral("kept"));
 
-    w.VirtualExplorerListview1->clearSelection(); // clearing changes nothing
-    QCOMPARE(w.MainView->rowCount(), rows + 1);
-    QCOMPARE(w.currentReplayPath, a);
+    TFormMainTest::VirtualExplorerListview1(w)->clearSelection(); // clearing changes nothing
+    QCOMPARE(TFormMainTest::MainView(w)->rowCount(), rows + 1);
+    QCOMPARE(TFormMainTest::currentReplayPath(w), a);
     QVERIFY(uitest::selectFiles(w, {a}));
-    QCOMPARE(w.MainView->rowCount(), rows + 1);
+    QCOMPARE(TFormMainTest::MainView(w)->rowCount(), rows + 1);
 
     // With several selected, the first in list order is shown.
     QVERIFY(uitest::selectFiles(w, {b, a}));
-    QCOMPARE(w.currentReplayPath, a);
+    QCOMPARE(TFormMainTest::currentReplayPath(w), a);
     QVERIFY(uitest::selectFiles(w, {b}));
-    QCOMPARE(w.currentReplayPath, b);
-    QCOMPARE(w.MainView->rowCount(), rows);
-    QCOMPARE(w.MainView->findItems(QStringLiteral("Game B"), Qt::MatchExactly).size(), 1);
+    QCOMPARE(TFormMainTest::currentReplayPath(w), b);
+    QCOMPARE(TFormMainTest::MainView(w)->rowCount(), rows);
+    QCOMPARE(TFormMainTest::MainView(w)->findItems(QStringLiteral("Game B"), Qt::MatchExactly).size(), 1);
 }
 
 void MainWindowTest::renameFilesSelectedReplays() {
@@ -345,7 +353,7 @@ void MainWindowTest::renameFilesSelectedReplays() {
     QCOMPARE(title, QStringLiteral("Rename"));
     QCOMPARE(question, QStringLiteral("Rename 3 selected replay(s) ?"));
     QCOMPARE(w.statusText(), QStringLiteral(" 2 replays renamed."));
-    QVERIFY(!w.RenameBusy);
+    QVERIFY(!TFormMainTest::RenameBusy(w));
 
     // Both replays left for folders below the replay folder; the text file stayed.
     QVERIFY(!QFile::exists(a));
@@ -445,7 +453,7 @@ void MainWindowTest::startWithArgumentStaysOutOfSight() {
     QCoreApplication::processEvents();
     if (w.trayAvailable()) {
         QVERIFY(!w.isVisible());
-        QVERIFY(w.TrayIcon->isVisible());
+        QVERIFY(TFormMainTest::TrayIcon(w)->isVisible());
     } else {
         // No tray: the window stays reachable as an ordinary minimised window.
         QVERIFY(w.isVisible());
@@ -480,11 +488,11 @@ void MainWindowTest::gatewayMenuShowsStoredDefault() {
     }
     {
         TFormMain w;
-        QVERIFY(w.PopupMenu2->defaultAction());
-        QCOMPARE(w.PopupMenu2->defaultAction()->objectName(), shown);
+        QVERIFY(TFormMainTest::PopupMenu2(w)->defaultAction());
+        QCOMPARE(TFormMainTest::PopupMenu2(w)->defaultAction()->objectName(), shown);
         QCOMPARE(w.gateway(), shown);
         w.setGateway(QStringLiteral("Azeroth"));
-        QCOMPARE(w.PopupMenu2->defaultAction(), w.Azeroth);
+        QCOMPARE(TFormMainTest::PopupMenu2(w)->defaultAction(), TFormMainTest::Azeroth(w));
     }
     // The gateway is saved when the window goes.
     Settings s;
@@ -499,10 +507,11 @@ void MainWindowTest::focusFollowsTheMouse() {
     TFormMain w;
     w.showAtStart(false);
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.PlayerView->setFocus();
-    QCOMPARE(w.focusWidget(), w.PlayerView);
+    TFormMainTest::PlayerView(w)->setFocus();
+    QCOMPARE(w.focusWidget(), TFormMainTest::PlayerView(w));
     for (QAbstractScrollArea* view : std::initializer_list<QAbstractScrollArea*>{
-             w.VirtualExplorerListview1, w.MainView, w.VirtualExplorerTreeview1, w.PlayerView}) {
+             TFormMainTest::VirtualExplorerListview1(w), TFormMainTest::MainView(w),
+             TFormMainTest::VirtualExplorerTreeview1(w), TFormMainTest::PlayerView(w)}) {
         QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), view->viewport()->mapToGlobal(QPointF(5, 5)),
                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(view->viewport(), &move);
@@ -519,11 +528,11 @@ void MainWindowTest::refreshKeepsFolderAndSeesNewFiles() {
     env.addFile(QStringLiteral("b.w3g"), fixtureReplay());
     w.ToolButton12Click();
     QVERIFY(uitest::waitForFiles(w, 2));
-    QTreeView* tree = w.VirtualExplorerTreeview1;
+    QTreeView* tree = TFormMainTest::VirtualExplorerTreeview1(w);
     QCOMPARE(tree->currentIndex().data(QFileSystemModel::FilePathRole).toString(), env.replayFolder());
     // The new models still drive the summary views.
     QVERIFY(uitest::selectFiles(w, {env.replayFolder() + QStringLiteral("/b.w3g")}));
-    QVERIFY(w.MainView->rowCount() > 0);
+    QVERIFY(TFormMainTest::MainView(w)->rowCount() > 0);
 }
 
 void MainWindowTest::aboutBox() {
@@ -550,29 +559,29 @@ void MainWindowTest::aboutBox() {
         QVERIFY(box);
         box->OKButton->click();
     });
-    w.ToolButton4->click();
+    TFormMainTest::ToolButton4(w)->click();
     QVERIFY(answer.answered());
     QCOMPARE(shownTitle, QStringLiteral("About KESTA"));
 }
 
 void MainWindowTest::imageList2() {
     const QList<QPixmap> images = ui::ImageList2();
-    QCOMPARE(images.size(), replay::kImageCount);
+    QCOMPARE(images.size(), view::kImageCount);
     for (const QPixmap& pm : images) {
         QCOMPARE(pm.size(), QSize(16, 16));
     }
     // The colour squares show the colour table, for both lobby sizes.
     for (int lobby : {12, 24}) {
         for (int color = 0; color < lobby + (lobby == 12 ? 1 : 0); ++color) {
-            const int index = replay::colorImageIndex(color, lobby);
+            const int index = view::colorImageIndex(color, lobby);
             QVERIFY(index >= 0 && index < images.size());
             const replay::Rgb rgb = replay::colorValue(color, lobby);
             QCOMPARE(images[index].toImage().pixelColor(8, 8), QColor(rgb.r, rgb.g, rgb.b));
         }
     }
     // Five different race marks.
-    for (int i = replay::kRaceImageFirst; i < replay::kRaceImageFirst + 5; ++i) {
-        for (int j = i + 1; j < replay::kRaceImageFirst + 5; ++j) {
+    for (int i = view::kRaceImageFirst; i < view::kRaceImageFirst + 5; ++i) {
+        for (int j = i + 1; j < view::kRaceImageFirst + 5; ++j) {
             QVERIFY(images[i].toImage() != images[j].toImage());
         }
     }

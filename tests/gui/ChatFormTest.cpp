@@ -146,4 +146,4 @@ void ChatFormTest::emptyAndInvalidReplays() {
 }
 
 QTEST_MAIN(ChatFormTest)
-#include "tst_chatform.moc"
+#include "ChatFormTest.moc"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace replay {
+namespace view {
 
 struct InfoRow {
     std::string key; // with its trailing blank, e.g. "Version "
@@ -30,4 +30,4 @@ std::vector<InfoRow> mainViewRows(const Wc3Info& info);
 // One row per used slot, in slot-table order (none for a refused replay).
 std::vector<PlayerRow> playerViewRows(const Wc3Info& info);
 
-} // namespace replay
+} // namespace view

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
         for (const Shot& shot : {Shot{0, "main-window.png"}, Shot{2, "main-window-observers.png"},
                                  Shot{4, "main-window-minimap.png"}}) {
             uitest::selectFiles(w, {paths[shot.replay]});
-            w.PlayerView->selectRow(0);
+            TFormMainTest::PlayerView(w)->selectRow(0);
             settle(300);
             failures += save(w, out + QLatin1Char('/') + QLatin1String(shot.file)) ? 0 : 1;
         }

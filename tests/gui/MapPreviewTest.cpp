@@ -1,6 +1,8 @@
 // The map preview in the main window's picture, and kesta-cli minimap writing the same picture.
 #include "MapPreview.h"
 #include "MapFixtures.h"
+#include "MapPreviewImage.h"
+#include "SettingsStore.h"
 #include "Wc3Info.h"
 #include "fixtures/ReplayWriter.h"
 
@@ -65,7 +67,7 @@ protected:
     static QImage expectedImage(const Bytes& blp) {
         const Bytes buffer = mapfix::previewBuffer(blp);
         const auto bitmap = map::decodeBlp(buffer.data(), buffer.size());
-        return bitmap ? ui::mapPreviewImage(*bitmap) : QImage();
+        return bitmap ? view::mapPreviewImage(*bitmap) : QImage();
     }
 
     static QImage shown(const QLabel& label) {
@@ -176,7 +178,7 @@ TEST_F(MapPreview, ImageFromBitmap) {
         for (int i = 0; i < 256 * 256; ++i) {
             bitmap.pixels.insert(bitmap.pixels.end(), c.pixel.begin(), c.pixel.end());
         }
-        const QImage image = ui::mapPreviewImage(bitmap);
+        const QImage image = view::mapPreviewImage(bitmap);
         ASSERT_EQ(image.size(), QSize(256, 256));
         EXPECT_EQ(image.pixel(0, 0), c.colour);
         EXPECT_EQ(image.pixel(255, 255), c.colour);
@@ -188,7 +190,7 @@ TEST_F(MapPreview, ImageFromBitmap) {
     small.height = 2;
     small.bitsPerPixel = 32;
     small.pixels = {255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 9, 9, 9, 0};
-    const QImage image = ui::mapPreviewImage(small);
+    const QImage image = view::mapPreviewImage(small);
     ASSERT_EQ(image.size(), QSize(256, 256));
     EXPECT_EQ(image.pixel(10, 10), qRgb(0, 0, 255));
     EXPECT_EQ(image.pixel(200, 10), qRgb(0, 255, 0));

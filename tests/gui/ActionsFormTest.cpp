@@ -311,4 +311,4 @@ void ActionsFormTest::labelReadsActionsPerMinute() {
 }
 
 QTEST_MAIN(ActionsFormTest)
-#include "tst_actionsform.moc"
+#include "ActionsFormTest.moc"

@@ -7,13 +7,15 @@
 // else Z:).
 //
 // Wiring from the main window (VirtualExplorerListview1DblClick, Space or Enter in the file list):
-//     if (!path.isEmpty()) launchGame(path, m_settings, settings::InstallPath());
+//     if (!path.isEmpty()) view::launchGame(path, m_settings, settings::InstallPath());
 #pragma once
 
-#include "settings/Settings.h"
+#include "Settings.h"
 
 #include <QString>
 #include <QStringList>
+
+namespace view {
 
 struct GameCommand {
     QString program;       // empty when the command holds no word
@@ -33,3 +35,5 @@ GameCommand gameCommand(const QString& replayPath, const Settings& settings, con
 
 // Starts the game on the replay. Returns whether the process was started; nothing is shown either way.
 bool launchGame(const QString& replayPath, const Settings& settings, const QString& installPath);
+
+} // namespace view
