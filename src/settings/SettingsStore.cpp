@@ -165,7 +165,7 @@ bool writeStore(const Settings& s, const QString& gateway, QStringList* notices)
         }
         return false;
     }
-    SaveGateway(gateway);
+    writeGateway(gateway);
 
     bool ok = true;
     {
@@ -193,7 +193,7 @@ bool writeStore(const Settings& s, const QString& gateway, QStringList* notices)
     return ok;
 }
 
-void SaveGateway(const QString& gateway) {
+void writeGateway(const QString& gateway) {
     if (!storeFileUsable()) {
         return;
     }

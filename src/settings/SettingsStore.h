@@ -69,7 +69,7 @@ void readStore(Settings& s, QString& gateway, QStringList* notices = nullptr);
 // null) receives what the user should be told (a damaged key that was set aside and replaced).
 bool writeStore(const Settings& s, const QString& gateway, QStringList* notices = nullptr);
 // Writes the gateway: its name when it is one of the four, else empty text.
-void SaveGateway(const QString& gateway);
+void writeGateway(const QString& gateway);
 
 // The game's install folder as a path here (inside the Wine prefix), or empty. Read once per run (once
 // per Wine prefix, should the prefix in use change).

@@ -370,7 +370,7 @@ void TFormMain::SaveSettings() {
 }
 
 void TFormMain::SaveGateway() {
-    settings::SaveGateway(gateway());
+    settings::writeGateway(gateway());
 }
 
 QString TFormMain::gateway() const {

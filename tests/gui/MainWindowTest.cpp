@@ -484,7 +484,7 @@ void MainWindowTest::gatewayMenuShowsStoredDefault() {
     uitest::Env env;
     QVERIFY(env.ok());
     if (!stored.isNull()) {
-        settings::SaveGateway(stored);
+        settings::writeGateway(stored);
     }
     {
         TFormMain w;

@@ -137,10 +137,10 @@ TEST_F(SettingsTest, GatewayMatchesOneOfTheFourExactly) {
     }
 }
 
-TEST_F(SettingsTest, SaveGatewayWritesOnlyTheFourNames) {
-    settings::SaveGateway("Northrend");
+TEST_F(SettingsTest, WriteGatewayWritesOnlyTheFourNames) {
+    settings::writeGateway("Northrend");
     EXPECT_EQ(settings::openStore()->value("gateway").toString(), "Northrend");
-    settings::SaveGateway("northrend");
+    settings::writeGateway("northrend");
     EXPECT_EQ(settings::openStore()->value("gateway").toString(), "");
     QString gateway;
     load(&gateway);
