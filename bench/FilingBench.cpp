@@ -81,7 +81,7 @@ void filingBench() {
         filed = 0;
         const double f = seconds([&] {
             for (const QString& path : copies) {
-                filed += naming::Rename(path, s, replayFolder) != naming::notFiled() ? 1 : 0;
+                filed += naming::fileReplay(path, s, replayFolder) != naming::notFiled() ? 1 : 0;
             }
         });
         QDir(replayFolder).removeRecursively();

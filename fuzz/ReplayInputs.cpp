@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::error_code ec;
         if (!std::filesystem::is_directory(argv[i], ec)) {
-            continue;
+            std::fprintf(stderr, "no folder of saved inputs at %s\n", argv[i]);
+            return 1;
         }
         for (const auto& entry : std::filesystem::recursive_directory_iterator(argv[i])) {
             if (!entry.is_regular_file()) {
@@ -28,5 +29,6 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("%d inputs replayed\n", count);
-    return 0;
+    // A target's folder always holds at least its seeds: none replayed means the wrong folder.
+    return count > 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target of a fuzz build for the given number of seconds each, starting from seeds
-# made from the fixture writer, the shared corpus and every input that ever crashed a target.
+# made from the fixture writer, the shared corpus and every input that ever crashed a target (for the
+# Wine registry reader, sample registry files kept with its crashers).
 # Usage: run-fuzzers.sh BUILD_DIR SECONDS
 set -euo pipefail
 build=${1:-build/fuzz}
@@ -28,6 +29,9 @@ for target in "$build"/fuzz/fuzz_*; do
             ;;
         fuzz_wine_config)
             cp -n "$root"/fuzz/seeds/fuzz_wine_config/* "$seeds"/ 2>/dev/null || true
+            ;;
+        fuzz_wine_registry)
+            # Its seeds are the sample registry files among its crashers (copied below).
             ;;
     esac
     cp -n "$root/tests/crashers/$name"/* "$seeds"/ 2>/dev/null || true

@@ -186,7 +186,7 @@ PassResult fileTaken(const QString& taken, const QString& lastReplay, const Sett
     if (options.beforeFiling) {
         options.beforeFiling();
     }
-    const QString filed = naming::Rename(taken, s, replayFolder);
+    const QString filed = naming::fileReplay(taken, s, replayFolder);
     if (filed.isEmpty() || filed == naming::notFiled()) {
         // Kept under its private name, so the next game cannot overwrite it; the next start tries again.
         result.outcome = PassOutcome::Kept;

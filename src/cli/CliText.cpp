@@ -15,6 +15,28 @@ void printLine(const QString& line) {
     std::fflush(stdout);
 }
 
+QString escapeControls(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\n') {
+            out += QStringLiteral("\\n");
+        } else if (u == u'\r') {
+            out += QStringLiteral("\\r");
+        } else if (u == u'\t') {
+            out += QStringLiteral("\\t");
+        } else if (u < 0x20 || u == 0x7F) {
+            out += QString::asprintf("\\x%02x", unsigned(u));
+        } else if ((u >= 0x80 && u < 0xA0) || u == 0x2028 || u == 0x2029) {
+            out += QString::asprintf("\\u%04x", unsigned(u));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 QString jsonString(const QString& text) {
     QString out = QStringLiteral("\"");
     for (const QChar c : text) {
@@ -76,7 +98,7 @@ bool readSetOption(const char* command, const QStringList& args, qsizetype& i, S
 Settings loadSettingsWith(const SettingOverrides& overrides) {
     Settings s;
     QString gateway;
-    settings::LoadSettings(s, gateway);
+    settings::readStore(s, gateway);
     for (const auto& [key, value] : overrides) {
         naming::setTemplateSetting(s, key, value);
     }

@@ -13,6 +13,11 @@ namespace cli {
 // Writes a line to stdout (UTF-8) and flushes it.
 void printLine(const QString& line);
 
+// Text from a replay or the file system made safe for one line of text output: line feeds, carriage
+// returns and tabs become \n, \r and \t; every other control character (C0, DEL, C1) and the Unicode
+// line and paragraph separators become \xHH or \uHHHH. Everything else is kept as it is.
+QString escapeControls(const QString& text);
+
 // A JSON string literal of text, quotes included (for output whose key order is fixed by hand).
 QString jsonString(const QString& text);
 

@@ -12,13 +12,14 @@ namespace {
 const char* const kHelp =
     "usage: kesta-cli file [--replay-folder DIR] [--dry-run] [--set KEY=VALUE]... FILE...\n"
     "Moves each replay to <replay folder>/<category>/<matchup>/<name>.w3g (or <name>~n.w3g when taken)\n"
-    "and prints '<path> -> <result>' (result 0 when not filed), then the count of filed replays.\n"
+    "and prints '<path> -> <result>' (result 0 when not filed, with the reason on stderr), then the count\n"
+    "of filed replays. Control characters in paths are printed escaped (\\n, \\xHH).\n"
     "  --replay-folder DIR  file below DIR instead of the replay folder of the settings\n"
-    "  --dry-run            move nothing; print the names that would be taken\n"
+    "  --dry-run            move nothing; print the names that would be taken, after checking that the\n"
+    "                       folders can be made and written\n"
     "  --set KEY=VALUE      override a template setting for this run: playerTemplate, playerSeperator,\n"
     "                       teamSeperator, actualSeperator, globalTemplate, teamOrder, dateFormat\n";
 
-// The value of an option given as "--name VALUE" or "--name=VALUE"; false when it is missing.
 int runFile(const QStringList& args) {
     QStringList files;
     cli::SettingOverrides overrides;
@@ -68,11 +69,16 @@ int runFile(const QStringList& args) {
     QStringList taken; // names earlier files of a dry run would take
     int renamed = 0;
     for (const QString& path : files) {
-        const QString result = naming::Rename(path, s, replayFolder, dryRun, &taken);
+        QString reason;
+        const QString result = naming::fileReplay(path, s, replayFolder, dryRun, &taken, &reason);
         if (result != naming::notFiled()) {
             ++renamed;
+        } else if (!reason.isEmpty()) {
+            std::fprintf(stderr, "kesta-cli file: %s: not filed: %s\n",
+                         cli::escapeControls(path).toUtf8().constData(),
+                         cli::escapeControls(reason).toUtf8().constData());
         }
-        cli::printLine(path + QStringLiteral(" -> ") + result);
+        cli::printLine(cli::escapeControls(path) + QStringLiteral(" -> ") + cli::escapeControls(result));
     }
     cli::printLine(QString::asprintf(" %d replays renamed.", renamed));
     return renamed == files.size() ? cli::kExitOk : cli::kExitFailed;

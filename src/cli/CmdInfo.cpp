@@ -173,6 +173,11 @@ QJsonObject toJson(const QString& path, const Wc3Info& info, bool withActions, b
     return o;
 }
 
+// One line of the text output, with the control characters of replay texts escaped.
+void printEscaped(const QString& line) {
+    cli::printLine(cli::escapeControls(line));
+}
+
 // "    Archmage 5: Water Elemental 3, Brilliance Aura 2" and "    0:32 Peasant, 1:05 Barracks, ...".
 void printDetails(const replay::PlayerDetails& details) {
     for (const replay::HeroDetail& hero : details.heroes) {
@@ -185,7 +190,7 @@ void printDetails(const replay::PlayerDetails& details) {
                               .arg(hero.skillLevels[s]);
             }
         }
-        cli::printLine(QStringLiteral("    %1 level %2: %3")
+        printEscaped(QStringLiteral("    %1 level %2: %3")
                            .arg(QString::fromUtf8(replay::heroName(hero.hero)))
                            .arg(hero.level)
                            .arg(skills.join(QStringLiteral(", "))));
@@ -196,12 +201,12 @@ void printDetails(const replay::PlayerDetails& details) {
                                              QString::fromUtf8(e.name));
     }
     if (!order.isEmpty()) {
-        cli::printLine(QStringLiteral("    build: ") + order.join(QStringLiteral(", ")));
+        printEscaped(QStringLiteral("    build: ") + order.join(QStringLiteral(", ")));
     }
 }
 
 void printText(const QString& path, const Wc3Info& info, bool withActions, bool withDetails) {
-    cli::printLine(path + (info.valid ? QString()
+    printEscaped(path + (info.valid ? QString()
                                       : QStringLiteral(": not a replay this program can read (%1)")
                                             .arg(QString::fromStdString(info.refusalText()))));
     if (!info.valid) {
@@ -210,29 +215,29 @@ void printText(const QString& path, const Wc3Info& info, bool withActions, bool 
     const std::unique_ptr<replay::GameDetails> details =
         withDetails ? std::make_unique<replay::GameDetails>(info) : nullptr;
     for (const view::InfoRow& r : view::mainViewRows(info)) {
-        cli::printLine(QStringLiteral("  %1%2").arg(naming::replayText(r.key).leftJustified(16),
-                                                    naming::replayText(r.value)));
+        printEscaped(QStringLiteral("  %1%2").arg(naming::replayText(r.key).leftJustified(16),
+                                                  naming::replayText(r.value)));
     }
-    cli::printLine(QStringLiteral("  %1 %2 %3 %4 %5 %6 %7")
-                       .arg(QStringLiteral("Colour"), -11)
-                       .arg(QStringLiteral("Name"), -24)
-                       .arg(QStringLiteral("Race"), -6)
-                       .arg(QStringLiteral("Team"), -4)
-                       .arg(QStringLiteral("HCap"), -4)
-                       .arg(QStringLiteral("Type"), -9)
-                       .arg(QStringLiteral("Result")));
+    printEscaped(QStringLiteral("  %1 %2 %3 %4 %5 %6 %7")
+                     .arg(QStringLiteral("Colour"), -11)
+                     .arg(QStringLiteral("Name"), -24)
+                     .arg(QStringLiteral("Race"), -6)
+                     .arg(QStringLiteral("Team"), -4)
+                     .arg(QStringLiteral("HCap"), -4)
+                     .arg(QStringLiteral("Type"), -9)
+                     .arg(QStringLiteral("Result")));
     for (const view::PlayerRow& r : view::playerViewRows(info)) {
         const SlotRecord& slot = *r.entry->record;
-        cli::printLine(QStringLiteral("  %1 %2 %3 %4 %5 %6 %7")
-                           .arg(naming::replayText(replay::colorName(slot.color, info.lobbySize)), -11)
-                           .arg(naming::replayText(r.name), -24)
-                           .arg(naming::replayText(r.race), -6)
-                           .arg(naming::replayText(r.team), -4)
-                           .arg(naming::replayText(r.hcap), -4)
-                           .arg(naming::replayText(r.type), -9)
-                           .arg(naming::replayText(r.result)));
+        printEscaped(QStringLiteral("  %1 %2 %3 %4 %5 %6 %7")
+                         .arg(naming::replayText(replay::colorName(slot.color, info.lobbySize)), -11)
+                         .arg(naming::replayText(r.name), -24)
+                         .arg(naming::replayText(r.race), -6)
+                         .arg(naming::replayText(r.team), -4)
+                         .arg(naming::replayText(r.hcap), -4)
+                         .arg(naming::replayText(r.type), -9)
+                         .arg(naming::replayText(r.result)));
         if (withActions && r.entry->player) {
-            cli::printLine(QStringLiteral("    %1 actions").arg(r.entry->player->actions.size()));
+            printEscaped(QStringLiteral("    %1 actions").arg(r.entry->player->actions.size()));
         }
         if (details && r.entry->player) {
             printDetails(details->player(r.entry->player->playerId));
@@ -242,7 +247,7 @@ void printText(const QString& path, const Wc3Info& info, bool withActions, bool 
         const QString prefix = c.mode == 0   ? QStringLiteral("[All] ")
                                : c.mode == 1 ? QStringLiteral("[Allies] ")
                                              : QString();
-        cli::printLine(QStringLiteral("  %1 %2%3: %4")
+        printEscaped(QStringLiteral("  %1 %2%3: %4")
                            .arg(QString::fromStdString(replay::clockText(c.time)), prefix,
                                 naming::replayText(c.player->name), naming::replayText(c.text)));
     }
@@ -277,6 +282,13 @@ int runInfo(const QStringList& args) {
     }
     int status = cli::kExitOk;
     for (const QString& file : files) {
+        QString reason;
+        if (!naming::isReadableRegularFile(file, &reason)) {
+            std::fprintf(stderr, "kesta-cli info: cannot open %s: %s\n",
+                         cli::escapeControls(file).toUtf8().constData(), reason.toUtf8().constData());
+            status = cli::kExitFailed;
+            continue;
+        }
         const auto info = std::make_unique<Wc3Info>(file.toLocal8Bit().toStdString());
         if (info->refusal == Refusal::CannotOpen) {
             std::fprintf(stderr, "kesta-cli info: cannot open %s\n", file.toLocal8Bit().constData());
@@ -284,7 +296,7 @@ int runInfo(const QStringList& args) {
             continue;
         }
         if (json) {
-            cli::printLine(QString::fromUtf8(
+            printEscaped(QString::fromUtf8(
                 QJsonDocument(toJson(file, *info, actions, details)).toJson(QJsonDocument::Compact)));
         } else {
             printText(file, *info, actions, details);

@@ -33,7 +33,7 @@ QString describe(const map::PreviewResult& result, const QString& what) {
     case map::PreviewStatus::NoArchive:
         return QStringLiteral("map not found: ") + what;
     case map::PreviewStatus::NotReadable:
-        if (!map::mpqLibraryLoaded()) {
+        if (!map::mpqLibrary().loaded()) {
             return QStringLiteral("the MPQ library is not available, so map archives cannot be read");
         }
         return QStringLiteral("no war3mapMap.blp could be read from ") +
@@ -113,7 +113,7 @@ int runMinimap(const QStringList& args) {
             result = map::readMapPreview(view::toNativePaths(view::mapSearchRoots(root)), mapPath);
         } else {
             result = map::readArchivePreview(nativePath);
-            if (result.status == map::PreviewStatus::NotReadable && map::mpqLibraryLoaded()) {
+            if (result.status == map::PreviewStatus::NotReadable && map::mpqLibrary().loaded()) {
                 return failed(file + QStringLiteral(" is not a replay, a map archive holding a preview, or a "
                                                     "BLP1 picture"));
             }

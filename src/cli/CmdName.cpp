@@ -5,7 +5,6 @@
 #include "SettingsStore.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <cstdio>
 #include <memory>
 
@@ -47,14 +46,14 @@ int runName(const QStringList& args) {
     int status = cli::kExitOk;
     for (const QString& path : files) {
         QString line = QStringLiteral("{\"path\":") + cli::jsonString(path);
-        QFile file(path);
-        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "kesta-cli name: cannot open %s\n", QFile::encodeName(path).constData());
+        QString reason;
+        if (!naming::isReadableRegularFile(path, &reason)) {
+            std::fprintf(stderr, "kesta-cli name: cannot open %s: %s\n",
+                         cli::escapeControls(path).toUtf8().constData(), reason.toUtf8().constData());
             status = cli::kExitFailed;
             cli::printLine(line + QStringLiteral(",\"valid\":false}"));
             continue;
         }
-        file.close();
         const auto info = std::make_unique<Wc3Info>(QFile::encodeName(path).toStdString());
         if (!info->valid) {
             cli::printLine(line + QStringLiteral(",\"valid\":false}"));

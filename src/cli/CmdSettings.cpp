@@ -53,7 +53,11 @@ int runSettings(const QStringList& args) {
 
     Settings s;
     QString gateway;
-    settings::LoadSettings(s, gateway);
+    QStringList notices;
+    settings::readStore(s, gateway, &notices);
+    for (const QString& notice : notices) {
+        std::fprintf(stderr, "kesta-cli settings: %s\n", notice.toUtf8().constData());
+    }
 
     QList<std::pair<QString, QString>> rows;
     rows.append({QStringLiteral("InstallPath"), settings::InstallPath()});

@@ -61,7 +61,7 @@ int runWatch(const QStringList& args) {
 
     Settings settings;
     QString gateway;
-    settings::LoadSettings(settings, gateway);
+    settings::readStore(settings, gateway);
     const QString folder = folderOption.isEmpty() ? settings::replayFolder(settings) : folderOption;
 
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {

@@ -144,21 +144,16 @@ std::string documentsFolderOf(const std::string& replayFolder) {
     return {};
 }
 
-bool readPreviewFile(const std::string& archivePath, std::vector<uint8_t>& buffer) {
-    void* archive = nullptr;
-    if (SFileOpenArchive(archivePath.c_str(), 0, 0, &archive) != 1) {
-        return false;
-    }
-    void* file = nullptr;
-    if (SFileOpenFileEx(archive, kPreviewFileName, 0, &file) != 1) {
-        SFileCloseArchive(archive);
+bool readPreviewFile(const std::string& archivePath, std::vector<uint8_t>& buffer,
+                     const SFMPQAPIMODULE& library) {
+    const MpqArchive archive(library, archivePath);
+    const MpqFile file(archive, kPreviewFileName);
+    if (!file.isOpen()) {
         return false;
     }
     buffer.assign(kPreviewBufferSize, 0);
     uint32_t read = 0;
-    const bool ok = SFileReadFile(file, buffer.data(), uint32_t(kPreviewBufferSize), &read, nullptr) == 1;
-    SFileCloseFile(file);
-    SFileCloseArchive(archive);
+    const bool ok = file.read(buffer.data(), uint32_t(kPreviewBufferSize), read);
     if (!ok) {
         buffer.clear();
         buffer.shrink_to_fit();
@@ -166,11 +161,11 @@ bool readPreviewFile(const std::string& archivePath, std::vector<uint8_t>& buffe
     return ok;
 }
 
-PreviewResult readArchivePreview(const std::string& archivePath) {
+PreviewResult readArchivePreview(const std::string& archivePath, const SFMPQAPIMODULE& library) {
     PreviewResult result;
     result.archivePath = archivePath;
     std::vector<uint8_t> buffer;
-    if (!readPreviewFile(archivePath, buffer)) {
+    if (!readPreviewFile(archivePath, buffer, library)) {
         result.status = PreviewStatus::NotReadable;
         return result;
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Blp.h"
+#include "SFMpqApi.h"
 
 #include <optional>
 #include <string>
@@ -37,9 +38,10 @@ std::string findMapArchive(const std::vector<std::string>& roots, std::string_vi
 std::string documentsFolderOf(const std::string& replayFolder);
 
 // Opens the archive read-only, opens the preview file in it and reads it into `buffer`
-// (kPreviewBufferSize bytes, zero-filled before the read). False when the library, the archive,
-// the file or the read fails; both handles are closed on every path.
-bool readPreviewFile(const std::string& archivePath, std::vector<uint8_t>& buffer);
+// (kPreviewBufferSize bytes, zero-filled before the read) through library. False when the library,
+// the archive, the file or the read fails; both handles are closed on every path.
+bool readPreviewFile(const std::string& archivePath, std::vector<uint8_t>& buffer,
+                     const SFMPQAPIMODULE& library = mpqLibrary());
 
 // What a preview attempt gave.
 enum class PreviewStatus {
@@ -57,7 +59,8 @@ struct PreviewResult {
 
 // The whole preview: find the archive for mapPath under the roots, read its preview file, decode it.
 PreviewResult readMapPreview(const std::vector<std::string>& roots, std::string_view mapPath);
-// The same for a map archive given directly.
-PreviewResult readArchivePreview(const std::string& archivePath);
+// The same for a map archive given directly, through library.
+PreviewResult readArchivePreview(const std::string& archivePath,
+                                 const SFMPQAPIMODULE& library = mpqLibrary());
 
 } // namespace map

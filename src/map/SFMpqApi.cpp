@@ -69,17 +69,6 @@ using GetLastErrorFn = uint32_t (*)();
 // StormLib's error for a read that reached the end of the file.
 constexpr uint32_t kErrorHandleEof = 1002;
 
-// The process-wide binding state.
-void* g_module = nullptr;
-void* g_slots[kMpqEntryPointCount] = {};
-// StormLib's last-error value (process-wide there, so read straight after the call). Not one of the
-// slots: only the read needs it.
-void* g_getLastError = nullptr;
-
-template <typename Fn> Fn slot(int index) {
-    return reinterpret_cast<Fn>(g_slots[index]);
-}
-
 } // namespace
 
 const std::vector<std::string>& defaultMpqLibraryNames() {
@@ -93,95 +82,129 @@ const std::vector<std::string>& defaultMpqLibraryNames() {
     return names;
 }
 
-void loadMpqLibrary(const std::vector<std::string>& names) {
-    if (g_module != nullptr) {
-        return;
+const SFMPQAPIMODULE& mpqLibrary() {
+    static const SFMPQAPIMODULE library;
+    return library;
+}
+
+MpqArchive::MpqArchive(const SFMPQAPIMODULE& library, const std::string& path) : m_library(&library) {
+    void* handle = nullptr;
+    if (library.SFileOpenArchive(path.c_str(), 0, 0, &handle) == 1) {
+        m_handle = handle;
     }
+}
+
+MpqArchive::~MpqArchive() {
+    if (m_handle != nullptr) {
+        m_library->SFileCloseArchive(m_handle);
+    }
+}
+
+MpqArchive::MpqArchive(MpqArchive&& other) noexcept : m_library(other.m_library), m_handle(other.m_handle) {
+    other.m_handle = nullptr;
+}
+
+MpqFile::MpqFile(const MpqArchive& archive, const char* name) : m_library(&archive.library()) {
+    void* handle = nullptr;
+    if (archive.isOpen() && m_library->SFileOpenFileEx(archive.handle(), name, 0, &handle) == 1) {
+        m_handle = handle;
+    }
+}
+
+MpqFile::~MpqFile() {
+    if (m_handle != nullptr) {
+        m_library->SFileCloseFile(m_handle);
+    }
+}
+
+MpqFile::MpqFile(MpqFile&& other) noexcept : m_library(other.m_library), m_handle(other.m_handle) {
+    other.m_handle = nullptr;
+}
+
+bool MpqFile::read(void* buffer, uint32_t size, uint32_t& read) const {
+    read = 0;
+    return m_handle != nullptr && m_library->SFileReadFile(m_handle, buffer, size, &read, nullptr) == 1;
+}
+
+} // namespace map
+
+using namespace map; // the slot indices and signatures above
+
+namespace {
+
+template <typename Fn> Fn slotAs(void* slot) {
+    return reinterpret_cast<Fn>(slot);
+}
+
+} // namespace
+
+SFMPQAPIMODULE::SFMPQAPIMODULE(const std::vector<std::string>& names) {
     for (const auto& name : names) {
-        g_module = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (g_module != nullptr) {
+        m_module = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (m_module != nullptr) {
             break;
         }
     }
-    if (g_module == nullptr) {
+    if (m_module == nullptr) {
         return;
     }
-    for (int i = 0; i < kMpqEntryPointCount; ++i) {
-        g_slots[i] = dlsym(g_module, kMpqEntryPointNames[i]);
+    for (int i = 0; i < map::kMpqEntryPointCount; ++i) {
+        m_slots[std::size_t(i)] = dlsym(m_module, map::kMpqEntryPointNames[i]);
     }
-    g_getLastError = dlsym(g_module, "GetLastError");
+    m_getLastError = dlsym(m_module, "GetLastError");
 }
 
-void unloadMpqLibrary() {
-    for (int i = 0; i < kMpqEntryPointCount - 1; ++i) {
-        g_slots[i] = nullptr;
+SFMPQAPIMODULE::~SFMPQAPIMODULE() {
+    if (m_module == nullptr) {
+        return;
     }
-    g_getLastError = nullptr;
-    if (g_module != nullptr) {
-        if (auto destroy = slot<DestroyFn>(kSFMpqDestroy)) {
-            destroy();
-        }
-        g_slots[kSFMpqDestroy] = nullptr;
-        dlclose(g_module);
-        g_module = nullptr;
+    if (auto destroy = slotAs<DestroyFn>(m_slots[kSFMpqDestroy])) {
+        destroy();
     }
+    dlclose(m_module);
 }
 
-bool mpqLibraryLoaded() {
-    return g_module != nullptr;
+void* SFMPQAPIMODULE::entryPoint(int index) const {
+    return index >= 0 && index < map::kMpqEntryPointCount ? m_slots[std::size_t(index)] : nullptr;
 }
 
-void* mpqEntryPoint(int index) {
-    return index >= 0 && index < kMpqEntryPointCount ? g_slots[index] : nullptr;
-}
-
-int SFileOpenArchive(const char* archivePath, uint32_t priority, uint32_t flags, void** archive) {
-    auto fn = slot<OpenArchiveFn>(kOpenArchive);
+int SFMPQAPIMODULE::SFileOpenArchive(const char* archivePath, uint32_t priority, uint32_t flags,
+                                     void** archive) const {
+    auto fn = slotAs<OpenArchiveFn>(m_slots[kOpenArchive]);
     if (fn == nullptr) {
         return 0;
     }
-    return fn(archivePath, priority, flags | kMpqOpenReadOnly, archive) ? 1 : 0;
+    return fn(archivePath, priority, flags | map::kMpqOpenReadOnly, archive) ? 1 : 0;
 }
 
-int SFileOpenFileEx(void* archive, const char* fileName, uint32_t searchScope, void** file) {
-    auto fn = slot<OpenFileExFn>(kOpenFileEx);
+int SFMPQAPIMODULE::SFileOpenFileEx(void* archive, const char* fileName, uint32_t searchScope,
+                                    void** file) const {
+    auto fn = slotAs<OpenFileExFn>(m_slots[kOpenFileEx]);
     if (fn == nullptr) {
         return 0;
     }
     return fn(archive, fileName, searchScope, file) ? 1 : 0;
 }
 
-int SFileReadFile(void* file, void* buffer, uint32_t toRead, uint32_t* read, void* overlapped) {
-    auto fn = slot<ReadFileFn>(kReadFile);
+int SFMPQAPIMODULE::SFileReadFile(void* file, void* buffer, uint32_t toRead, uint32_t* read,
+                                  void* overlapped) const {
+    auto fn = slotAs<ReadFileFn>(m_slots[kReadFile]);
     if (fn == nullptr) {
         return 0;
     }
     if (fn(file, buffer, toRead, read, overlapped)) {
         return 1;
     }
-    auto lastError = reinterpret_cast<GetLastErrorFn>(g_getLastError);
+    auto lastError = slotAs<GetLastErrorFn>(m_getLastError);
     return lastError != nullptr && lastError() == kErrorHandleEof ? 1 : 0;
 }
 
-int SFileCloseFile(void* file) {
-    auto fn = slot<CloseFn>(kCloseFile);
+int SFMPQAPIMODULE::SFileCloseFile(void* file) const {
+    auto fn = slotAs<CloseFn>(m_slots[kCloseFile]);
     return fn != nullptr && fn(file) ? 1 : 0;
 }
 
-int SFileCloseArchive(void* archive) {
-    auto fn = slot<CloseFn>(kCloseArchive);
+int SFMPQAPIMODULE::SFileCloseArchive(void* archive) const {
+    auto fn = slotAs<CloseFn>(m_slots[kCloseArchive]);
     return fn != nullptr && fn(archive) ? 1 : 0;
 }
-
-} // namespace map
-
-SFMPQAPIMODULE::SFMPQAPIMODULE() {
-    map::loadMpqLibrary(map::defaultMpqLibraryNames());
-}
-
-SFMPQAPIMODULE::~SFMPQAPIMODULE() {
-    map::unloadMpqLibrary();
-}
-
-// The program's one binding object: loads the library before main() runs, unloads it after.
-static SFMPQAPIMODULE SFMpqApiModule;

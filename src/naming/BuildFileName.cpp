@@ -54,21 +54,57 @@ QString replaceAll(const QString& text, const QString& name, const QString& valu
         return true;
     };
     QString out;
-    out.reserve(n);
+    out.reserve(std::min(n, kMaxExpansion));
     qsizetype i = 0;
     qsizetype copied = 0; // text[copied, i) is still to be copied
-    while (i <= n - m) {
+    while (i <= n - m && out.size() < kMaxExpansion) {
         if (matchesAt(i)) {
-            out.append(QStringView(text).sliced(copied, i - copied));
-            out.append(value);
+            out.append(QStringView(text).sliced(copied, std::min(i - copied, kMaxExpansion)));
+            out.append(QStringView(value).first(std::min(value.size(), kMaxExpansion)));
             i += m;
             copied = i;
         } else {
             ++i;
         }
     }
-    out.append(QStringView(text).sliced(copied));
+    if (out.size() < kMaxExpansion) {
+        out.append(QStringView(text).sliced(copied, std::min(n - copied, kMaxExpansion)));
+    }
+    if (out.size() > kMaxExpansion) {
+        // Never half of a surrogate pair at the end.
+        qsizetype keep = kMaxExpansion;
+        if (out[keep - 1].isHighSurrogate()) {
+            --keep;
+        }
+        out.truncate(keep);
+    }
     return out;
+}
+
+QString fitFileName(const QString& fileName, int reserveBytes) {
+    const qsizetype budget = kMaxNameBytes - reserveBytes;
+    qsizetype bytes = 0;
+    qsizetype i = 0;
+    while (i < fileName.size()) {
+        const char32_t c = fileName[i].unicode();
+        qsizetype units = 1;
+        qsizetype size = c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (fileName[i].isHighSurrogate() && i + 1 < fileName.size() && fileName[i + 1].isLowSurrogate()) {
+            units = 2;
+            size = 4;
+        }
+        if (bytes + size > budget) {
+            return fileName.left(i);
+        }
+        bytes += size;
+        i += units;
+    }
+    return fileName;
+}
+
+bool isBlankName(const QString& fileName) {
+    return std::all_of(fileName.begin(), fileName.end(),
+                       [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('.'); });
 }
 
 static QString twoDigits(int v) {

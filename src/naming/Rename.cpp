@@ -6,7 +6,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <memory>
+
+#ifndef _WIN32
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace naming {
 
@@ -31,19 +41,86 @@ bool folderPossible(const QString& path, bool parentPossible) {
     return parentPossible && !pathTaken(path);
 }
 
+// The file name of the n-th choice: fileName.w3g, then fileName~n.w3g, cut to fit the file system.
 QString leafName(const QString& fileName, qint64 n) {
-    if (n == 0) {
-        return fileName + QStringLiteral(".w3g");
+    const QString suffix =
+        (n == 0 ? QString() : QLatin1Char('~') + QString::number(n)) + QStringLiteral(".w3g");
+    return fitFileName(fileName, static_cast<int>(suffix.toUtf8().size())) + suffix;
+}
+
+// The deepest of the folders that exists (the replay folder, its category or matchup folder); a real
+// run creates the others in it.
+QString deepestExisting(const QStringList& folders) {
+    QString found;
+    for (const QString& folder : folders) {
+        if (!QFileInfo(folder).isDir()) {
+            break;
+        }
+        found = folder;
     }
-    return fileName + QLatin1Char('~') + QString::number(n) + QStringLiteral(".w3g");
+    return found;
+}
+
+bool canWriteIn(const QString& folder) {
+#ifdef _WIN32
+    return QFileInfo(folder).isWritable();
+#else
+    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+#endif
+}
+
+// Removes what interrupted copies left in folder, once per folder and run.
+void clearStaleCopiesOnce(const QString& folder) {
+    static QMutex mutex;
+    static QSet<QString> cleared;
+    QMutexLocker lock(&mutex);
+    if (!cleared.contains(folder)) {
+        cleared.insert(folder);
+        removeStaleCopies(folder);
+    }
+}
+
+QString fail(QString* reason, const QString& text) {
+    if (reason) {
+        *reason = text;
+    }
+    return notFiled();
 }
 
 } // namespace
 
-QString Rename(const QString& path, const Settings& s, const QString& replayFolder, bool dryRun,
-               QStringList* taken) {
+bool isReadableRegularFile(const QString& path, QString* reason) {
+    auto refuse = [reason](const QString& text) {
+        if (reason) {
+            *reason = text;
+        }
+        return false;
+    };
+#ifdef _WIN32
+    if (!QFileInfo(path).isFile()) {
+        return refuse(QStringLiteral("not a regular file"));
+    }
+    return true;
+#else
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return refuse(QString::fromLocal8Bit(std::strerror(errno)).toLower());
+    }
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return regular ? true : refuse(QStringLiteral("not a regular file"));
+#endif
+}
+
+QString fileReplay(const QString& path, const Settings& s, const QString& replayFolder, bool dryRun,
+                   QStringList* taken, QString* reason) {
     // Without a replay folder the tree would start at the file-system root.
     if (replayFolder.isEmpty()) {
+        return fail(reason, QStringLiteral("no replay folder"));
+    }
+    if (!isReadableRegularFile(path, reason)) {
         return notFiled();
     }
     FileNameResult names;
@@ -51,14 +128,17 @@ QString Rename(const QString& path, const Settings& s, const QString& replayFold
         // The parsed replay holds the file's data in memory; it is gone before the move.
         const auto info = std::make_unique<Wc3Info>(QFile::encodeName(path).toStdString());
         if (!info->valid) {
-            return notFiled();
+            return fail(reason, QStringLiteral("not a replay this program can read"));
         }
         names = BuildFileName(*info, s);
     }
     // Player names and map paths come from the file: a name with a separator, or "." or "..", would
-    // place the replay outside its matchup folder.
+    // place the replay outside its matchup folder; one of spaces and dots alone would hide it.
+    if (isBlankName(names.fileName)) {
+        return fail(reason, QStringLiteral("the templates give an empty file name"));
+    }
     if (!isFileableName(names.fileName)) {
-        return notFiled();
+        return fail(reason, QStringLiteral("the file name would leave its folder"));
     }
 
     const QString first = replayFolder + QLatin1Char('/') + names.category;
@@ -66,10 +146,17 @@ QString Rename(const QString& path, const Settings& s, const QString& replayFold
     if (dryRun) {
         const bool firstOk = folderPossible(first, QFileInfo(replayFolder).isDir());
         if (!firstOk || !folderPossible(second, firstOk)) {
-            return notFiled();
+            return fail(reason, QStringLiteral("the folder %1 cannot be made").arg(second));
+        }
+        // What the real run would create its folders or the file in.
+        const QString writable = deepestExisting({replayFolder, first, second});
+        if (!canWriteIn(writable)) {
+            return fail(reason, QStringLiteral("the folder %1 cannot be written").arg(writable));
         }
     } else if (!ensureFolder(first) || !ensureFolder(second)) {
-        return notFiled();
+        return fail(reason, QStringLiteral("the folder %1 cannot be made").arg(second));
+    } else {
+        clearStaleCopiesOnce(second);
     }
 
     for (qint64 n = 0;; ++n) {
@@ -92,7 +179,7 @@ QString Rename(const QString& path, const Settings& s, const QString& replayFold
         case MoveResult::TargetExists:
             continue; // taken since the check: the next free name
         case MoveResult::Failed:
-            return notFiled();
+            return fail(reason, QStringLiteral("the move to %1 failed").arg(target));
         }
     }
 }

@@ -64,11 +64,23 @@ QByteArray writeOlderForm(const QString& clear) {
     return bytes;
 }
 
-std::optional<QByteArray> protect(const QString& clear) {
+QString lostNotice() {
+    return QStringLiteral("The key of the stored mail password cannot be used; enter the password again "
+                          "in the settings.");
+}
+
+std::optional<QByteArray> protect(const QString& clear, QStringList* notices) {
     if (clear.isEmpty()) {
         return QByteArray();
     }
-    const QByteArray key = userkey::keyForWriting();
+    QString setAside;
+    const QByteArray key = userkey::keyForWriting(nullptr, &setAside);
+    if (!setAside.isEmpty() && notices != nullptr) {
+        notices->append(QStringLiteral("The key of the stored mail password could not be used; it was set "
+                                       "aside as %1 and a new one made. A password stored before must be "
+                                       "entered again.")
+                            .arg(setAside));
+    }
     if (key.isEmpty()) {
         return std::nullopt;
     }
@@ -82,17 +94,26 @@ std::optional<QByteArray> protect(const QString& clear) {
 }
 
 QString unprotect(const QByteArray& stored) {
+    return unprotectChecked(stored).text;
+}
+
+Unprotected unprotectChecked(const QByteArray& stored) {
     if (stored.isEmpty()) {
-        return QString();
+        return {};
     }
     for (const QByteArray& key : userkey::existingKeys()) {
         if (auto clear = open(key, stored)) {
             const QString text = QString::fromUtf8(*clear);
             sodium_memzero(clear->data(), size_t(clear->size()));
-            return text;
+            return {text, false};
         }
     }
-    return readOlderForm(stored);
+    // A sealed value whose key file is damaged: the older form would only give noise.
+    constexpr qsizetype sealedMinimum = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
+    if (stored.size() >= sealedMinimum && userkey::keyFileState() == userkey::KeyFileState::Damaged) {
+        return {QString(), true};
+    }
+    return {readOlderForm(stored), false};
 }
 
 } // namespace settings::password

@@ -11,7 +11,9 @@
 #include <QMutex>
 #include <QSet>
 #include <QSettings>
+#include <QStandardPaths>
 #include <optional>
+#include <sys/stat.h>
 
 namespace settings {
 
@@ -19,27 +21,23 @@ namespace {
 
 const char* const kGameKey = "Software\\Blizzard Entertainment\\Warcraft III";
 
-// A string value; absent, or of another type, reads as empty text.
+// A text value. A value written by hand with an unquoted comma reads as a list: joined back with
+// ", ". Absent, or of another type, reads as empty text.
 QString readString(const QSettings& store, const char* name) {
     const QVariant value = store.value(QString::fromLatin1(name));
-    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::QStringList:
+        return value.toStringList().join(QStringLiteral(", "));
+    default:
+        return QString();
+    }
 }
 
 // The rule of the templates, the port and the gateway: empty text or exactly "0" is not set.
 bool isSet(const QString& text) {
     return !text.isEmpty() && text != u'0';
-}
-
-void readWithDefault(const QSettings& store, const char* name, QString& field, const char* fallback) {
-    field = QString::fromUtf8(fallback);
-    const QString stored = readString(store, name);
-    if (isSet(stored)) {
-        field = stored;
-    }
-}
-
-void writeString(QSettings& store, const char* name, const QString& text) {
-    store.setValue(QString::fromLatin1(name), text);
 }
 
 } // namespace
@@ -49,31 +47,61 @@ std::unique_ptr<QSettings> openStore() {
                                        QString::fromLatin1(kCompanyName), QString::fromLatin1(kProgramTitle));
 }
 
+QString storeFilePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
+           QString::fromLatin1(kCompanyName) + u'/' + QString::fromLatin1(kProgramTitle) +
+           QStringLiteral(".conf");
+}
+
+bool storeFileUsable(QString* reason) {
+    const QByteArray path = QFile::encodeName(storeFilePath());
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0 || S_ISREG(st.st_mode)) {
+        return true; // missing (made on the first save), or a file
+    }
+    if (reason != nullptr) {
+        *reason = QStringLiteral("The settings file %1 is not a regular file; the defaults are used and "
+                                 "nothing is saved.")
+                      .arg(storeFilePath());
+    }
+    return false;
+}
+
 const std::vector<SettingField>& settingFields() {
+    using K = SettingKind;
     static const std::vector<SettingField> fields = {
-        {"playerTemplate", &Settings::playerTemplate},
-        {"playerSeperator", &Settings::playerSeperator},
-        {"teamSeperator", &Settings::teamSeperator},
-        {"actualSeperator", &Settings::actualSeperator},
-        {"globalTemplate", &Settings::globalTemplate},
-        {"teamOrder", &Settings::teamOrder},
-        {"dateFormat", &Settings::dateFormat},
-        {"smtpEnabled", &Settings::smtpEnabled},
-        {"smtpHost", &Settings::smtpHost},
-        {"smtpPort", &Settings::smtpPort},
-        {"smtpAuthType", &Settings::smtpAuthType},
-        {"smtpUserId", &Settings::smtpUserId},
-        {"smtpPassword", &Settings::smtpPassword},
-        {"smtpFromName", &Settings::smtpFromName},
-        {"smtpFromAddress", &Settings::smtpFromAddress},
-        {"smtpBody", &Settings::smtpBody},
-        {"smtpRecipients", &Settings::smtpRecipients},
-        {"genRunOnStartup", &Settings::genRunOnStartup},
-        {"genReplayFolder", &Settings::genReplayFolder},
-        {"genLadderHost", &Settings::genLadderHost},
-        {"genGameCommand", &Settings::genGameCommand},
+        {"playerTemplate", &Settings::playerTemplate, K::Defaulted,
+         "$Name($RaceShort$ASeperator$ARaceShort)"},
+        {"playerSeperator", &Settings::playerSeperator, K::Defaulted, ","},
+        {"teamSeperator", &Settings::teamSeperator, K::Defaulted, " vs "},
+        {"actualSeperator", &Settings::actualSeperator, K::Defaulted, "~"},
+        {"globalTemplate", &Settings::globalTemplate, K::Defaulted, "[$Date]$Teams"},
+        {"teamOrder", &Settings::teamOrder, K::Defaulted, "WF"},
+        {"dateFormat", &Settings::dateFormat, K::Defaulted, "Y-M-D"},
+        {"smtpEnabled", &Settings::smtpEnabled, K::Text, ""},
+        {"smtpHost", &Settings::smtpHost, K::Text, ""},
+        {"smtpPort", &Settings::smtpPort, K::Defaulted, "25"},
+        {"smtpAuthType", &Settings::smtpAuthType, K::Text, ""},
+        {"smtpUserId", &Settings::smtpUserId, K::Text, ""},
+        {"smtpPassword", &Settings::smtpPassword, K::Password, ""},
+        {"smtpFromName", &Settings::smtpFromName, K::Text, ""},
+        {"smtpFromAddress", &Settings::smtpFromAddress, K::Text, ""},
+        {"smtpBody", &Settings::smtpBody, K::Text, ""},
+        {"smtpRecipients", &Settings::smtpRecipients, K::Text, ""},
+        {"genRunOnStartup", &Settings::genRunOnStartup, K::Switch, "1"},
+        {"genReplayFolder", &Settings::genReplayFolder, K::Text, ""},
+        {"genLadderHost", &Settings::genLadderHost, K::Defaulted, "classic.battle.net"},
+        {"genGameCommand", &Settings::genGameCommand, K::Defaulted, "wine war3.exe"},
     };
     return fields;
+}
+
+Settings defaultSettings() {
+    Settings s;
+    for (const SettingField& field : settingFields()) {
+        s.*field.member = QString::fromUtf8(field.defaultValue);
+    }
+    return s;
 }
 
 const QStringList& gatewayNames() {
@@ -82,80 +110,78 @@ const QStringList& gatewayNames() {
     return names;
 }
 
-void LoadSettings(Settings& s, QString& gateway) {
+void readStore(Settings& s, QString& gateway, QStringList* notices) {
     InstallPath(); // read once, before the program's own values
 
-    auto storePtr = openStore();
-    QSettings& store = *storePtr;
-    s.smtpEnabled = readString(store, "smtpEnabled");
-    s.smtpHost = readString(store, "smtpHost");
-    s.smtpPort = readString(store, "smtpPort");
-    if (!isSet(s.smtpPort)) {
-        s.smtpPort = QStringLiteral("25");
-    }
-    s.smtpAuthType = readString(store, "smtpAuthType");
-    const QVariant password = store.value(QStringLiteral("smtpPassword"));
-    s.smtpPassword =
-        password.typeId() == QMetaType::QByteArray ? password::unprotect(password.toByteArray()) : QString();
-    s.smtpUserId = readString(store, "smtpUserId");
-    s.smtpFromName = readString(store, "smtpFromName");
-    s.smtpFromAddress = readString(store, "smtpFromAddress");
-    s.smtpBody = readString(store, "smtpBody");
-    s.smtpRecipients = readString(store, "smtpRecipients");
-    s.genRunOnStartup =
-        readString(store, "genRunOnStartup") == u'0' ? QStringLiteral("0") : QStringLiteral("1");
-
+    s = defaultSettings();
     gateway = gatewayNames().first();
+    QString refused;
+    if (!storeFileUsable(&refused)) {
+        if (notices != nullptr) {
+            notices->append(refused);
+        }
+        return;
+    }
+    auto storePtr = openStore();
+    const QSettings& store = *storePtr;
+    for (const SettingField& field : settingFields()) {
+        QString& value = s.*field.member;
+        switch (field.kind) {
+        case SettingKind::Text:
+            value = readString(store, field.name);
+            break;
+        case SettingKind::Defaulted:
+            if (const QString stored = readString(store, field.name); isSet(stored)) {
+                value = stored;
+            }
+            break;
+        case SettingKind::Switch:
+            value = readString(store, field.name) == u'0' ? QStringLiteral("0") : QStringLiteral("1");
+            break;
+        case SettingKind::Password: {
+            const QVariant stored = store.value(QString::fromLatin1(field.name));
+            if (stored.typeId() == QMetaType::QByteArray) {
+                const password::Unprotected clear = password::unprotectChecked(stored.toByteArray());
+                value = clear.text;
+                if (clear.lost && notices != nullptr) {
+                    notices->append(password::lostNotice());
+                }
+            }
+            break;
+        }
+        }
+    }
+
     const QString storedGateway = readString(store, "gateway");
     if (isSet(storedGateway) && gatewayNames().contains(storedGateway, Qt::CaseSensitive)) {
         gateway = storedGateway;
     }
-
-    readWithDefault(store, "playerTemplate", s.playerTemplate, "$Name($RaceShort$ASeperator$ARaceShort)");
-    readWithDefault(store, "actualSeperator", s.actualSeperator, "~");
-    readWithDefault(store, "playerSeperator", s.playerSeperator, ",");
-    readWithDefault(store, "teamSeperator", s.teamSeperator, " vs ");
-    readWithDefault(store, "globalTemplate", s.globalTemplate, "[$Date]$Teams");
-    readWithDefault(store, "teamOrder", s.teamOrder, "WF");
-    readWithDefault(store, "dateFormat", s.dateFormat, "Y-M-D");
-
-    s.genReplayFolder = readString(store, "genReplayFolder");
-    readWithDefault(store, "genLadderHost", s.genLadderHost, kDefaultLadderHost);
-    readWithDefault(store, "genGameCommand", s.genGameCommand, kDefaultGameCommand);
 }
 
-bool SaveSettings(const Settings& s, const QString& gateway) {
-    SaveGateway(gateway);
+bool writeStore(const Settings& s, const QString& gateway, QStringList* notices) {
+    QString refused;
+    if (!storeFileUsable(&refused)) {
+        if (notices != nullptr) {
+            notices->append(refused);
+        }
+        return false;
+    }
+    writeGateway(gateway);
 
     bool ok = true;
     {
         auto storePtr = openStore();
         QSettings& store = *storePtr;
-        writeString(store, "playerTemplate", s.playerTemplate);
-        writeString(store, "actualSeperator", s.actualSeperator);
-        writeString(store, "playerSeperator", s.playerSeperator);
-        writeString(store, "teamSeperator", s.teamSeperator);
-        writeString(store, "globalTemplate", s.globalTemplate);
-        writeString(store, "teamOrder", s.teamOrder);
-        writeString(store, "dateFormat", s.dateFormat);
-        writeString(store, "smtpEnabled", s.smtpEnabled);
-        writeString(store, "smtpHost", s.smtpHost);
-        writeString(store, "smtpPort", s.smtpPort);
-        writeString(store, "smtpAuthType", s.smtpAuthType);
-        writeString(store, "smtpUserId", s.smtpUserId);
-        if (const auto stored = password::protect(s.smtpPassword)) {
-            store.setValue(QStringLiteral("smtpPassword"), *stored);
-        } else {
-            ok = false; // no key: the stored password stays as it was
+        for (const SettingField& field : settingFields()) {
+            const QString& value = s.*field.member;
+            if (field.kind != SettingKind::Password) {
+                store.setValue(QString::fromLatin1(field.name), value);
+            } else if (const auto stored = password::protect(value, notices)) {
+                store.setValue(QString::fromLatin1(field.name), *stored);
+            } else {
+                ok = false; // no key: the stored password stays as it was
+            }
         }
-        writeString(store, "smtpFromName", s.smtpFromName);
-        writeString(store, "smtpFromAddress", s.smtpFromAddress);
-        writeString(store, "smtpBody", s.smtpBody);
-        writeString(store, "smtpRecipients", s.smtpRecipients);
-        writeString(store, "genRunOnStartup", s.genRunOnStartup);
-        writeString(store, "genReplayFolder", s.genReplayFolder);
-        writeString(store, "genLadderHost", s.genLadderHost);
-        writeString(store, "genGameCommand", s.genGameCommand);
         store.sync();
         ok = ok && store.status() == QSettings::NoError;
     }
@@ -168,7 +194,10 @@ bool SaveSettings(const Settings& s, const QString& gateway) {
     return ok;
 }
 
-void SaveGateway(const QString& gateway) {
+void writeGateway(const QString& gateway) {
+    if (!storeFileUsable()) {
+        return;
+    }
     auto store = openStore();
     store->setValue(QStringLiteral("gateway"), gatewayNames().contains(gateway) ? gateway : QString());
     store->sync();
@@ -177,16 +206,16 @@ void SaveGateway(const QString& gateway) {
 namespace {
 
 QMutex installPathMutex;
-std::optional<QString> installPathRead;
+// The prefix read from and the install path it gave.
+std::optional<std::pair<QString, QString>> installPathRead;
 
-QString readInstallPath() {
-    const QString prefixDir = wine::prefix();
-    QFile file(prefixDir + QStringLiteral("/user.reg"));
-    if (!file.open(QIODevice::ReadOnly)) {
+QString readInstallPath(const QString& prefixDir) {
+    const auto contents = wine::readRegistryFile(prefixDir + QStringLiteral("/user.reg"));
+    if (!contents) {
         return QString();
     }
     const auto value =
-        wine::readStringValue(file.readAll(), QString::fromLatin1(kGameKey), QStringLiteral("InstallPath"));
+        wine::readStringValue(*contents, QString::fromLatin1(kGameKey), QStringLiteral("InstallPath"));
     if (!value || value->isEmpty()) {
         return QString();
     }
@@ -196,16 +225,12 @@ QString readInstallPath() {
 } // namespace
 
 QString InstallPath() {
+    const QString prefixDir = wine::prefix();
     QMutexLocker lock(&installPathMutex);
-    if (!installPathRead) {
-        installPathRead = readInstallPath();
+    if (!installPathRead || installPathRead->first != prefixDir) {
+        installPathRead = std::make_pair(prefixDir, readInstallPath(prefixDir));
     }
-    return *installPathRead;
-}
-
-void resetInstallPathForTests() {
-    QMutexLocker lock(&installPathMutex);
-    installPathRead.reset();
+    return installPathRead->second;
 }
 
 QString replayFolder(const Settings& s) {

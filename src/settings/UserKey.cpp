@@ -3,12 +3,14 @@
 #include "SecretServiceModule.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -42,7 +44,8 @@ bool writeSecretService(const QByteArray& key) {
 
 QByteArray readKeyFile() {
     const QByteArray path = QFile::encodeName(keyFilePath());
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Without blocking: a FIFO or device in the key's place is refused by the checks below.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return QByteArray();
     }
@@ -152,7 +155,32 @@ QList<QByteArray> existingKeys() {
     return keys;
 }
 
-QByteArray keyForWriting(Source* where) {
+KeyFileState keyFileState() {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(keyFilePath()).constData(), &st) != 0) {
+        return KeyFileState::Missing;
+    }
+    return readKeyFile().isEmpty() ? KeyFileState::Damaged : KeyFileState::Usable;
+}
+
+QString setAsideKeyFile() {
+    const QByteArray from = QFile::encodeName(keyFilePath());
+    const QString base = keyFilePath() + QStringLiteral(".damaged-") +
+                         QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+    for (int n = 0; n < 100; ++n) {
+        const QString to = n == 0 ? base : base + u'-' + QString::number(n);
+        const QByteArray target = QFile::encodeName(to);
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
+            return to;
+        }
+        if (errno != EEXIST) {
+            return QString();
+        }
+    }
+    return QString();
+}
+
+QByteArray keyForWriting(Source* where, QString* setAside) {
     if (sodium_init() < 0) {
         return QByteArray();
     }
@@ -174,6 +202,12 @@ QByteArray keyForWriting(Source* where) {
         }
     }
     QByteArray key = readKeyFile();
+    if (key.isEmpty() && keyFileState() == KeyFileState::Damaged) {
+        const QString movedTo = setAsideKeyFile();
+        if (!movedTo.isEmpty() && setAside != nullptr) {
+            *setAside = movedTo;
+        }
+    }
     if (key.isEmpty()) {
         key = createKeyFile();
     }

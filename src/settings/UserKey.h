@@ -27,9 +27,22 @@ bool sessionBusPresent();
 // Creates nothing.
 QList<QByteArray> existingKeys();
 
+// What is at the key file's path.
+enum class KeyFileState {
+    Missing, // nothing: a key file is made when one is needed
+    Usable,  // a regular file of the user's holding kKeySize bytes
+    Damaged, // something that cannot be used as the key (wrong size, not a regular file, not the user's)
+};
+KeyFileState keyFileState();
+
+// Moves a damaged key file aside, never replacing anything: to "key.damaged-<date and time>" (with
+// "-n" added when taken) in its folder. The new path, or empty when it could not be moved.
+QString setAsideKeyFile();
+
 // The key to protect a value with: the Secret Service's when it answers (created there when it has
-// none), else the key file's (created when missing). Empty when neither can be had. where (may be
-// null) tells which one it came from.
-QByteArray keyForWriting(Source* where = nullptr);
+// none), else the key file's (created when missing; a damaged one is set aside first and a new one
+// made). Empty when neither can be had. where (may be null) tells which one it came from; setAside
+// (may be null) receives the path a damaged key file was moved to, else stays as it is.
+QByteArray keyForWriting(Source* where = nullptr, QString* setAside = nullptr);
 
 } // namespace settings::userkey

@@ -20,6 +20,13 @@ namespace settings::wine {
 // The Wine prefix in use: $WINEPREFIX when set, else ~/.wine.
 QString prefix();
 
+// The most bytes of a registry file that are read (real user.reg files are a few megabytes).
+inline constexpr qint64 kMaxRegistryFileBytes = 64 * 1024 * 1024;
+
+// The contents of a registry file. nullopt when it is missing, not a regular file (a FIFO, socket or
+// device is refused without waiting on it), larger than kMaxRegistryFileBytes or unreadable.
+std::optional<QByteArray> readRegistryFile(const QString& path);
+
 // The plain string value valueName of the key keyPath ("Software\\A\\B" with single backslashes) in
 // the contents of a registry file in Wine's format; nullopt when the key or the value is missing or
 // the value is not a plain string.

@@ -619,10 +619,13 @@ void TFormSettings::OkButtonClick() {
     s.genGameCommand = genGameCommand->text();
     // The new values apply from now on either way; a store that could not take them all is said,
     // so that nobody relies on settings that the next start would not find.
-    if (!settings::SaveSettings(s, m_gateway))
+    QStringList notices; // a damaged password key that was replaced
+    if (!settings::writeStore(s, m_gateway, &notices))
         QMessageBox::warning(this, windowTitle(),
                              QStringLiteral("Some settings could not be saved. They apply "
                                             "until KESTA is closed."));
+    if (!notices.isEmpty())
+        QMessageBox::information(this, windowTitle(), notices.join(QLatin1Char('\n')));
     accept();
 }
 

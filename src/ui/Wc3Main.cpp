@@ -385,17 +385,21 @@ void TFormMain::FormDestroy() {
 
 void TFormMain::LoadSettings() {
     QString gw;
-    settings::LoadSettings(settings, gw);
+    QStringList notices; // a store that cannot be read, a password to enter again
+    settings::readStore(settings, gw, &notices);
+    if (!notices.isEmpty()) {
+        setStatusText(notices.join(QLatin1Char(' ')));
+    }
     setGateway(gw);
     m_replayFolder = settings::replayFolder(settings);
 }
 
 void TFormMain::SaveSettings() {
-    settings::SaveSettings(settings, gateway());
+    settings::writeStore(settings, gateway());
 }
 
 void TFormMain::SaveGateway() {
-    settings::SaveGateway(gateway());
+    settings::writeGateway(gateway());
 }
 
 QString TFormMain::gateway() const {

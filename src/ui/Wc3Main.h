@@ -54,7 +54,7 @@ public:
     void buildContextMenus();
     friend class MainMenus;
 
-    // Files one replay below the replay folder; the path relative to it, or "0" (see naming::Rename).
+    // Files one replay below the replay folder; the path relative to it, or "0" (see naming::fileReplay).
     QString Rename(const QString& path);
     // Reading and writing the settings store (the settings dialog calls SaveSettings after its OK).
     void LoadSettings();

@@ -48,9 +48,9 @@ QString TFormMain::Rename(const QString& path) {
     // Without a replay folder there is nowhere to file to; a relative target would land in the
     // working folder.
     if (m_replayFolder.isEmpty()) {
-        return QStringLiteral("0");
+        return naming::notFiled();
     }
-    return naming::Rename(path, settings, m_replayFolder);
+    return naming::fileReplay(path, settings, m_replayFolder);
 }
 
 void TFormMain::ToolButton1Click() {
@@ -77,10 +77,10 @@ void TFormMain::ToolButton1Click() {
     QStringList taken;
     for (const QString& path : paths) {
         const QString target = m_replayFolder.isEmpty()
-                                   ? QStringLiteral("0")
-                                   : naming::Rename(path, settings, m_replayFolder, true, &taken);
+                                   ? naming::notFiled()
+                                   : naming::fileReplay(path, settings, m_replayFolder, true, &taken);
         details << QFileInfo(path).fileName() + QStringLiteral(" -> ") +
-                       (target == QLatin1String("0") ? QStringLiteral("(not filed, stays where it is)")
+                       (target == naming::notFiled() ? QStringLiteral("(not filed, stays where it is)")
                                                      : target);
     }
     question.setDetailedText(details.join(QLatin1Char('\n')));
@@ -89,7 +89,7 @@ void TFormMain::ToolButton1Click() {
     }
     int count = 0;
     for (const QString& path : paths) {
-        if (Rename(path) != QLatin1String("0")) {
+        if (Rename(path) != naming::notFiled()) {
             ++count;
         }
     }

@@ -94,14 +94,14 @@ TEST_F(WatchCliTest, FilesAndMailsADroppedLastReplay) {
 
     Settings s;
     QString gateway;
-    settings::LoadSettings(s, gateway);
+    settings::readStore(s, gateway);
     s.smtpEnabled = "1";
     s.smtpHost = "127.0.0.1";
     s.smtpPort = QString::number(server.port());
     s.smtpAuthType = "None";
     s.smtpFromAddress = "kesta@example.test";
     s.smtpRecipients = "friend@example.test";
-    settings::SaveSettings(s, gateway);
+    settings::writeStore(s, gateway);
 
     startWatch({"--replay-folder", m_folder});
     ASSERT_TRUE(QFile::copy(source, QDir(m_folder).filePath("LastReplay.w3g")));

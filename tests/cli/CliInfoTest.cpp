@@ -164,3 +164,47 @@ TEST(CliInfo, DetailsAddHeroesAndBuildToEachPlayer) {
     EXPECT_TRUE(all.contains("build: 0:01 Peasant, 1:01 Barracks")) << all.constData();
     EXPECT_TRUE(all.contains("0:01 [All] Alice: hi")) << all.constData();
 }
+
+TEST(CliInfo, ControlCharactersFromAReplayCannotForgeALine) {
+    QTemporaryDir dir;
+    fixtures::ReplaySpec game = fixtures::oneVersusOne();
+    game.host.name = "Bob\nForged line";
+    game.gameName = "Game\r\x1b[2J";
+    game.records.chat(2, 0, "gg\n  [All] Bob: I resign\t\x7f");
+    const QString valid = dir.filePath("game\nname.w3g");
+    ASSERT_TRUE(fixtures::writeFile(valid.toStdString(), fixtures::buildReplay(game)));
+
+    const CliRun text = runCli({"info", valid});
+    EXPECT_EQ(text.status, 0);
+    const QByteArray all = text.lines.join('\n');
+    EXPECT_TRUE(all.startsWith("game\\nname.w3g") || all.contains("/game\\nname.w3g")) << all.toStdString();
+    EXPECT_TRUE(all.contains("Bob\\nForged line")) << all.toStdString();
+    EXPECT_TRUE(all.contains("Game\\r\\x1b[2J")) << all.toStdString();
+    EXPECT_TRUE(all.contains("gg\\n  [All] Bob: I resign\\t\\x7f")) << all.toStdString();
+    for (const QByteArray& line : text.lines) {
+        EXPECT_FALSE(line.startsWith("Forged")) << line.toStdString();
+        EXPECT_FALSE(line.startsWith("  [All] Bob: I resign")) << line.toStdString();
+        EXPECT_FALSE(line.contains('\r') || line.contains('\x1b') || line.contains('\t'))
+            << line.toStdString();
+    }
+    // JSON keeps the text itself.
+    const CliRun json = runCli({"info", "--json", valid});
+    ASSERT_EQ(json.lines.size(), 1);
+    EXPECT_EQ(
+        QJsonDocument::fromJson(json.lines[0]).object()["players"].toArray()[0].toObject()["name"].toString(),
+        "Bob\nForged line");
+}
+
+TEST(CliInfo, AFifoIsRefusedAtOnce) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("LastReplay.w3g");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    for (const QStringList& args : {QStringList{"info", fifo}, QStringList{"info", "--json", fifo}}) {
+        QProcess p;
+        p.start(KESTA_CLI, args);
+        ASSERT_TRUE(p.waitForFinished(10000)) << args.join(' ').toStdString() << " blocked on a FIFO";
+        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_TRUE(p.readAllStandardError().contains("not a regular file"));
+        p.kill();
+    }
+}

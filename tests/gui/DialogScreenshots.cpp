@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
 
     Settings s;
     QString gateway;
-    settings::LoadSettings(s, gateway);
+    settings::readStore(s, gateway);
     s.smtpHost = QStringLiteral("mail.example.org");
     s.smtpFromName = QStringLiteral("Marvek");
     s.smtpRecipients = QStringLiteral("friend@example.org,team@example.org");

@@ -490,7 +490,7 @@ void MainWindowTest::gatewayMenuShowsStoredDefault() {
     uitest::Env env;
     QVERIFY(env.ok());
     if (!stored.isNull()) {
-        settings::SaveGateway(stored);
+        settings::writeGateway(stored);
     }
     {
         TFormMain w;
@@ -503,7 +503,7 @@ void MainWindowTest::gatewayMenuShowsStoredDefault() {
     // The gateway is saved when the window goes.
     Settings s;
     QString gateway;
-    settings::LoadSettings(s, gateway);
+    settings::readStore(s, gateway);
     QCOMPARE(gateway, QStringLiteral("Azeroth"));
 }
 

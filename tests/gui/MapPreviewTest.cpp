@@ -42,7 +42,6 @@ protected:
         qputenv("XDG_CONFIG_HOME", (m_home.path() + "/config").toUtf8());
         qputenv("XDG_DATA_HOME", (m_home.path() + "/data").toUtf8());
         qputenv("WINEPREFIX", (m_home.path() + "/wine").toUtf8());
-        settings::resetInstallPathForTests();
         app();
         m_install = m_home.path() + "/wine/drive_c/Program Files/Warcraft III";
         QDir().mkpath(m_install);

@@ -129,7 +129,7 @@ private:
 void SettingsFormTest::firstRunContents() {
     Settings s;
     QString gateway;
-    settings::LoadSettings(s, gateway);
+    settings::readStore(s, gateway);
     TFormSettings f(s, gateway, nullptr);
 
     QCOMPARE(f.objectName(), QStringLiteral("FormSettings"));
@@ -166,7 +166,7 @@ void SettingsFormTest::firstRunContents() {
 void SettingsFormTest::controlsAndHints() {
     Settings s;
     QString gateway;
-    settings::LoadSettings(s, gateway);
+    settings::readStore(s, gateway);
     TFormSettings f(s, gateway, nullptr);
     QVERIFY(showAndActivate(f));
 
@@ -284,7 +284,7 @@ void SettingsFormTest::controlsAndHints() {
 void SettingsFormTest::variableButtonsInsertAtCaret() {
     Settings s;
     QString gateway;
-    settings::LoadSettings(s, gateway);
+    settings::readStore(s, gateway);
     TFormSettings f(s, gateway, nullptr);
     QVERIFY(showAndActivate(f));
 
@@ -325,7 +325,7 @@ void SettingsFormTest::variableButtonsInsertAtCaret() {
 void SettingsFormTest::tabIntoTemplateKeepsCaret() {
     Settings s;
     QString gateway;
-    settings::LoadSettings(s, gateway);
+    settings::readStore(s, gateway);
     TFormSettings f(s, gateway, nullptr);
     QVERIFY(showAndActivate(f));
 
@@ -353,7 +353,7 @@ void SettingsFormTest::tabIntoTemplateKeepsCaret() {
 void SettingsFormTest::globalButtonTargetsGlobalTemplate() {
     Settings s;
     QString gateway;
-    settings::LoadSettings(s, gateway);
+    settings::readStore(s, gateway);
     TFormSettings f(s, gateway, nullptr);
     QVERIFY(showAndActivate(f));
 
@@ -372,7 +372,7 @@ void SettingsFormTest::globalButtonTargetsGlobalTemplate() {
 void SettingsFormTest::pageFollowsFocus() {
     Settings s;
     QString gateway;
-    settings::LoadSettings(s, gateway);
+    settings::readStore(s, gateway);
     TFormSettings f(s, gateway, nullptr);
     QVERIFY(showAndActivate(f));
 
@@ -399,7 +399,7 @@ void SettingsFormTest::pageFollowsFocus() {
 void SettingsFormTest::authTypeEnablesLogin() {
     Settings s;
     QString gateway;
-    settings::LoadSettings(s, gateway);
+    settings::readStore(s, gateway);
     {
         TFormSettings f(s, gateway, nullptr);
         f.smtpUserId->setText(QStringLiteral("ann"));
@@ -441,12 +441,12 @@ void SettingsFormTest::closingWithoutOkChangesNothing() {
     QFETCH(int, how);
     Settings s;
     QString gateway;
-    settings::LoadSettings(s, gateway);
+    settings::readStore(s, gateway);
     s.playerTemplate = QStringLiteral("$Name");
     s.smtpPassword = QStringLiteral("secret");
     s.genRunOnStartup = QStringLiteral("0");
     gateway = QStringLiteral("Azeroth");
-    settings::SaveSettings(s, gateway);
+    settings::writeStore(s, gateway);
     const Settings before = s;
     const QMap<QString, QVariant> storedBefore = storedValues();
     QVERIFY(!storedBefore.isEmpty());
@@ -486,11 +486,11 @@ void SettingsFormTest::okStoresEveryControl() {
     QFETCH(bool, runOnStartup);
     Settings s;
     QString gateway;
-    settings::LoadSettings(s, gateway);
+    settings::readStore(s, gateway);
     gateway = QStringLiteral("Northrend");
     if (!runOnStartup) {
         // An entry from an earlier OK is removed.
-        settings::SaveSettings(s, gateway);
+        settings::writeStore(s, gateway);
         QVERIFY(QFile::exists(m_env.autostartEntry()));
     }
     const QString folder = m_env.configHome();
@@ -529,7 +529,7 @@ void SettingsFormTest::okStoresEveryControl() {
     // The store holds the same, with the gateway.
     Settings reloaded;
     QString reloadedGateway;
-    settings::LoadSettings(reloaded, reloadedGateway);
+    settings::readStore(reloaded, reloadedGateway);
     QCOMPARE(fields(reloaded), fields(expected));
     QCOMPARE(reloadedGateway, QStringLiteral("Northrend"));
     QCOMPARE(store().value(QStringLiteral("teamOrder")).toString(), QStringLiteral("LF"));
@@ -551,7 +551,7 @@ void SettingsFormTest::okStoresEveryControl() {
 void SettingsFormTest::okTakesTextsUnchecked() {
     Settings s;
     QString gateway;
-    settings::LoadSettings(s, gateway);
+    settings::readStore(s, gateway);
     TFormSettings f(s, gateway, nullptr);
     f.rtPlayerTemplate->clear();
     f.rtGlobalTemplate->clear();
@@ -575,7 +575,7 @@ void SettingsFormTest::okTakesTextsUnchecked() {
     QCOMPARE(store().value(QStringLiteral("smtpPort")).toString(), QStringLiteral("abc"));
     Settings reloaded;
     QString reloadedGateway;
-    settings::LoadSettings(reloaded, reloadedGateway);
+    settings::readStore(reloaded, reloadedGateway);
     QCOMPARE(reloaded.smtpUserId, QStringLiteral("ann"));
     QCOMPARE(reloaded.smtpPassword, QStringLiteral("pw"));
 }
@@ -583,7 +583,7 @@ void SettingsFormTest::okTakesTextsUnchecked() {
 void SettingsFormTest::okReportsSettingsNotSaved() {
     Settings s;
     QString gateway;
-    settings::LoadSettings(s, gateway);
+    settings::readStore(s, gateway);
     // A plain file where the store's folder belongs: nothing can be written there.
     QFile blocker(m_env.configHome() + QStringLiteral("/Marvek"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -615,7 +615,7 @@ void SettingsFormTest::okReportsSettingsNotSaved() {
 void SettingsFormTest::placementIsKept() {
     Settings s;
     QString gateway;
-    settings::LoadSettings(s, gateway);
+    settings::readStore(s, gateway);
     QPoint shownAt;
     {
         TFormSettings f(s, gateway, nullptr);
@@ -644,7 +644,7 @@ void SettingsFormTest::generalTabReplayFolder() {
 
     Settings s;
     QString gateway;
-    settings::LoadSettings(s, gateway);
+    settings::readStore(s, gateway);
     QCOMPARE(s.genReplayFolder, QString());
     TFormSettings f(s, gateway, nullptr);
     QStringList offered;
@@ -664,7 +664,7 @@ void SettingsFormTest::generalTabReplayFolder() {
     f.OkButtonClick();
     QCOMPARE(s.genReplayFolder, candidates.at(1));
     Settings reloaded;
-    settings::LoadSettings(reloaded, gateway);
+    settings::readStore(reloaded, gateway);
     QCOMPARE(reloaded.genReplayFolder, candidates.at(1));
 
     // A folder typed by hand is kept as typed and shown again next time.
@@ -676,7 +676,7 @@ void SettingsFormTest::generalTabReplayFolder() {
 void SettingsFormTest::enterPressesOkExceptInMultiLineEdits() {
     Settings s;
     QString gateway;
-    settings::LoadSettings(s, gateway);
+    settings::readStore(s, gateway);
     TFormSettings f(s, gateway, nullptr);
     QVERIFY(showAndActivate(f));
 
@@ -705,7 +705,7 @@ void SettingsFormTest::enterPressesOkExceptInMultiLineEdits() {
 void SettingsFormTest::previewOfExampleGame() {
     Settings s;
     QString gateway;
-    settings::LoadSettings(s, gateway);
+    settings::readStore(s, gateway);
     TFormSettings f(s, gateway, nullptr);
     QVERIFY(showAndActivate(f));
 
@@ -744,7 +744,7 @@ void SettingsFormTest::previewOfExampleGame() {
 void SettingsFormTest::previewOfSelectedReplay() {
     Settings s;
     QString gateway;
-    settings::LoadSettings(s, gateway);
+    settings::readStore(s, gateway);
     s.playerTemplate = QStringLiteral("$Name");
     s.globalTemplate = QStringLiteral("$Map|$Type|$Teams");
 

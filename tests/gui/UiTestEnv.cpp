@@ -72,7 +72,6 @@ Env::Env(bool withInstall) {
     if (!writeBytes(prefix + QStringLiteral("/user.reg"), reg)) {
         return;
     }
-    settings::resetInstallPathForTests();
     m_ok = true;
 }
 

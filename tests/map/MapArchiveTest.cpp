@@ -44,17 +44,20 @@ Bytes corpusBlp(const char* name) {
 
 } // namespace
 
-TEST(MpqBinding, LoadedAtStartWithTheEntryPointsTheLibraryHas) {
-    ASSERT_TRUE(map::mpqLibraryLoaded());
+TEST(MpqBinding, LoadedWithTheEntryPointsTheLibraryHas) {
+    const SFMPQAPIMODULE& library = map::mpqLibrary();
+    ASSERT_TRUE(library.loaded());
+    EXPECT_EQ(&map::mpqLibrary(), &library); // one binding for the program
     // The five operations the preview calls are StormLib's; SFMpqDestroy is not, so it is skipped.
     for (const char* name :
          {"SFileOpenArchive", "SFileCloseArchive", "SFileOpenFileEx", "SFileCloseFile", "SFileReadFile"}) {
         const auto it = std::find_if(std::begin(map::kMpqEntryPointNames), std::end(map::kMpqEntryPointNames),
                                      [&](const char* n) { return std::string(n) == name; });
         ASSERT_NE(it, std::end(map::kMpqEntryPointNames)) << name;
-        EXPECT_NE(map::mpqEntryPoint(int(it - std::begin(map::kMpqEntryPointNames))), nullptr) << name;
+        EXPECT_NE(library.entryPoint(int(it - std::begin(map::kMpqEntryPointNames))), nullptr) << name;
     }
-    EXPECT_EQ(map::mpqEntryPoint(map::kMpqEntryPointCount - 1), nullptr);
+    EXPECT_EQ(library.entryPoint(map::kMpqEntryPointCount - 1), nullptr);
+    EXPECT_EQ(library.entryPoint(map::kMpqEntryPointCount), nullptr);
 }
 
 // A preview file shorter than the 262144 bytes asked for is read (StormLib reports that read as a
@@ -142,28 +145,30 @@ TEST(MpqBinding, CorpusMaps) {
     EXPECT_EQ(shown, 10); // every map of the corpus holds a preview
 }
 
-// Without the library every operation fails and the preview is simply not there; loading it again
-// restores it. (The name looked up does not exist.)
+// Without the library every operation fails and the preview is simply not there; a binding that
+// loads it shows it. (The name looked up does not exist.)
 TEST(MpqBinding, LibraryAbsent) {
     TempDir dir;
     const std::string archive = dir / "map.w3x";
     ASSERT_TRUE(mapfix::makeArchive(archive, {{"war3mapMap.blp", corpusBlp("war3test__war3mapMap.blp")}}));
 
-    map::unloadMpqLibrary();
-    map::loadMpqLibrary({"libkesta-no-such-mpq-library.so.0"});
-    EXPECT_FALSE(map::mpqLibraryLoaded());
-    for (int i = 0; i < map::kMpqEntryPointCount; ++i) {
-        EXPECT_EQ(map::mpqEntryPoint(i), nullptr) << i;
+    {
+        const SFMPQAPIMODULE absent({"libkesta-no-such-mpq-library.so.0"});
+        EXPECT_FALSE(absent.loaded());
+        for (int i = 0; i < map::kMpqEntryPointCount; ++i) {
+            EXPECT_EQ(absent.entryPoint(i), nullptr) << i;
+        }
+        void* handle = nullptr;
+        EXPECT_EQ(absent.SFileOpenArchive(archive.c_str(), 0, 0, &handle), 0);
+        EXPECT_FALSE(map::MpqArchive(absent, archive).isOpen());
+        EXPECT_EQ(map::readArchivePreview(archive, absent).status, map::PreviewStatus::NotReadable);
     }
-    void* handle = nullptr;
-    EXPECT_EQ(map::SFileOpenArchive(archive.c_str(), 0, 0, &handle), 0);
-    EXPECT_EQ(map::readArchivePreview(archive).status, map::PreviewStatus::NotReadable);
-
-    map::loadMpqLibrary(map::defaultMpqLibraryNames());
-    ASSERT_TRUE(map::mpqLibraryLoaded());
-    // Loading again while loaded keeps the library as it is.
-    map::loadMpqLibrary({"libkesta-no-such-mpq-library.so.0"});
-    EXPECT_TRUE(map::mpqLibraryLoaded());
+    // A second binding of its own loads and releases the library without disturbing the program's.
+    {
+        const SFMPQAPIMODULE own;
+        ASSERT_TRUE(own.loaded());
+        EXPECT_EQ(map::readArchivePreview(archive, own).status, map::PreviewStatus::Shown);
+    }
     EXPECT_EQ(map::readArchivePreview(archive).status, map::PreviewStatus::Shown);
 }
 

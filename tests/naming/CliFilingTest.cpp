@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 namespace {
 
@@ -182,6 +183,46 @@ TEST_F(CliFilingTest, FileUsesTheReplayFolderAndTemplatesOfTheSettingsStore) {
     const CliRun named = run({"name", "--set", "teamOrder=WF", b});
     EXPECT_EQ(QJsonDocument::fromJson(named.lines.value(0).toUtf8()).object().value("fileName").toString(),
               "Bob vs Alice");
+}
+
+TEST_F(CliFilingTest, ControlCharactersInNamesArePrintedEscaped) {
+    fixtures::ReplaySpec game = namingtest::bobBeatsAlice();
+    game.host.name = "Bob\n3 replays renamed";
+    const QString a = replay("a\tb.w3g", game);
+    const QString folder = m_dir.filePath("replay");
+    const CliRun r =
+        run(QStringList{"file", "--dry-run", "--replay-folder", folder} + kNameOnly + QStringList{a});
+    EXPECT_EQ(r.status, 0) << r.errors.toStdString();
+    QString shown = a;
+    shown.replace('\t', "\\t");
+    EXPECT_EQ(r.lines, (QStringList{shown + " -> custom/1v1/Bob\\n3 replays renamed vs Alice.w3g",
+                                    " 1 replays renamed."}));
+}
+
+TEST_F(CliFilingTest, FifosAreRefusedAtOnceWithAReason) {
+    const QString fifo = m_dir.filePath("in/LastReplay.w3g");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = m_dir.filePath("replay");
+    const CliRun filed = run({"file", "--replay-folder", folder, fifo});
+    EXPECT_EQ(filed.status, 1);
+    EXPECT_EQ(filed.lines, (QStringList{fifo + " -> 0", " 0 replays renamed."}));
+    EXPECT_TRUE(filed.errors.contains("not filed: not a regular file")) << filed.errors.toStdString();
+    const CliRun named = run({"name", fifo});
+    EXPECT_EQ(named.status, 1);
+    EXPECT_EQ(named.lines, QStringList{"{\"path\":\"" + fifo + "\",\"valid\":false}"});
+    EXPECT_TRUE(named.errors.contains("not a regular file")) << named.errors.toStdString();
+}
+
+TEST_F(CliFilingTest, AnEmptyNameFilesNothingAndSaysWhy) {
+    const QString a = replay("a.w3g");
+    const QString folder = m_dir.filePath("replay");
+    const CliRun r = run({"file", "--replay-folder", folder, "--set", "globalTemplate=", a});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.lines, (QStringList{a + " -> 0", " 0 replays renamed."}));
+    EXPECT_TRUE(r.errors.contains("not filed: the templates give an empty file name"))
+        << r.errors.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(a));
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
 } // namespace

@@ -57,7 +57,7 @@ protected:
     }
 
     QString rename(const QString& path, const Settings& s = nameOnly()) {
-        return naming::Rename(path, s, m_replayFolder);
+        return naming::fileReplay(path, s, m_replayFolder);
     }
 
     static Settings nameOnly() {
@@ -171,8 +171,8 @@ TEST_F(RenameTest, FolderLevelsThatCannotBeMadeFailTheFiling) {
     EXPECT_EQ(rename(path), "0");
     EXPECT_TRUE(QFileInfo::exists(path));
     // No replay folder at all: nothing is filed, least of all at the file-system root.
-    EXPECT_EQ(naming::Rename(path, nameOnly(), QString()), "0");
-    EXPECT_EQ(naming::Rename(path, nameOnly(), m_dir.filePath("no/such/folder")), "0");
+    EXPECT_EQ(naming::fileReplay(path, nameOnly(), QString()), "0");
+    EXPECT_EQ(naming::fileReplay(path, nameOnly(), m_dir.filePath("no/such/folder")), "0");
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("no")));
 }
@@ -190,16 +190,16 @@ TEST_F(RenameTest, DryRunMovesNothingAndCountsEarlierNames) {
     const QString a = source("a.w3g");
     const QString b = source("b.w3g");
     QStringList taken;
-    EXPECT_EQ(naming::Rename(a, nameOnly(), m_replayFolder, true, &taken),
+    EXPECT_EQ(naming::fileReplay(a, nameOnly(), m_replayFolder, true, &taken),
               "custom/1v1/[04-05-12]Bob vs Alice.w3g");
-    EXPECT_EQ(naming::Rename(b, nameOnly(), m_replayFolder, true, &taken),
+    EXPECT_EQ(naming::fileReplay(b, nameOnly(), m_replayFolder, true, &taken),
               "custom/1v1/[04-05-12]Bob vs Alice~1.w3g");
     EXPECT_EQ(taken.size(), 2);
     EXPECT_TRUE(QFileInfo::exists(a));
     EXPECT_TRUE(QFileInfo::exists(b));
     EXPECT_TRUE(QDir(m_replayFolder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     // A dry run reports what a real run would refuse.
-    EXPECT_EQ(naming::Rename(a, nameOnly(), m_dir.filePath("no/such/folder"), true, &taken), "0");
+    EXPECT_EQ(naming::fileReplay(a, nameOnly(), m_dir.filePath("no/such/folder"), true, &taken), "0");
 }
 
 TEST_F(RenameTest, NoFileIsOverwrittenWhileAnotherThreadTakesTheNames) {
@@ -377,7 +377,7 @@ TEST(MoveNoReplace, MovesAcrossFileSystems) {
     const QString from = here.filePath("game.w3g");
     ASSERT_TRUE(namingtest::writeReplay(from, bobBeatsAlice()));
     const QByteArray bytes = contents(from);
-    const QString result = naming::Rename(from, defaultTemplates(), there.path());
+    const QString result = naming::fileReplay(from, defaultTemplates(), there.path());
     EXPECT_EQ(result, "custom/1v1/[04-05-12]Bob(HU) vs Alice(RN~NE).w3g");
     EXPECT_FALSE(QFileInfo::exists(from));
     EXPECT_EQ(contents(there.filePath(result)), bytes);

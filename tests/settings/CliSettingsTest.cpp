@@ -44,13 +44,13 @@ TEST_F(SettingsTest, CliPrintsWhatIsLoadedWithThePasswordOnlyAsSet) {
 
     Settings s;
     QString gateway;
-    settings::LoadSettings(s, gateway);
+    settings::readStore(s, gateway);
     const QString password = QStringLiteral("hunter2-never-printed");
     s.smtpPassword = password;
     s.smtpHost = "smtp.example.org";
     s.smtpBody = "one\r\ntwo";
     s.genRunOnStartup = "0";
-    ASSERT_TRUE(settings::SaveSettings(s, "Northrend"));
+    ASSERT_TRUE(settings::writeStore(s, "Northrend"));
 
     const CliRun json = runCli({"--json"});
     ASSERT_EQ(json.status, 0) << json.err.constData();
@@ -81,7 +81,7 @@ TEST_F(SettingsTest, CliPrintsWhatIsLoadedWithThePasswordOnlyAsSet) {
     EXPECT_TRUE(text.out.contains(("InstallPath: " + install + "\n").toUtf8()));
 
     s.smtpPassword.clear();
-    ASSERT_TRUE(settings::SaveSettings(s, "Northrend"));
+    ASSERT_TRUE(settings::writeStore(s, "Northrend"));
     const CliRun none = runCli({"--json"});
     EXPECT_EQ(QJsonDocument::fromJson(none.out).object().value("smtpPassword").toString("missing"), "");
 }

@@ -13,7 +13,7 @@ using testenv::SettingsTest;
 Settings withPassword(const QString& password) {
     Settings s;
     QString gateway;
-    settings::LoadSettings(s, gateway);
+    settings::readStore(s, gateway);
     s.smtpPassword = password;
     s.genRunOnStartup = "0";
     return s;
@@ -22,7 +22,7 @@ Settings withPassword(const QString& password) {
 QString loadPassword() {
     Settings s;
     QString gateway;
-    settings::LoadSettings(s, gateway);
+    settings::readStore(s, gateway);
     return s.smtpPassword;
 }
 
@@ -47,7 +47,7 @@ TEST_F(SettingsTest, PasswordRoundTripThroughTheKeyFile) {
     const QString passwords[] = {QString::fromUtf8("s3cret pässwörd \"quoted\""),
                                  QString(300, u'x') + "tail"};
     for (const QString& password : passwords) {
-        ASSERT_TRUE(settings::SaveSettings(withPassword(password), "Lordaeron"));
+        ASSERT_TRUE(settings::writeStore(withPassword(password), "Lordaeron"));
         EXPECT_EQ(loadPassword(), password);
 
         const QString keyFile = settings::userkey::keyFilePath();
@@ -69,18 +69,18 @@ TEST_F(SettingsTest, PasswordRoundTripThroughTheKeyFile) {
 }
 
 TEST_F(SettingsTest, SameKeyForEverySaveAndEmptyPasswordNeedsNoKey) {
-    ASSERT_TRUE(settings::SaveSettings(withPassword(""), "Lordaeron"));
+    ASSERT_TRUE(settings::writeStore(withPassword(""), "Lordaeron"));
     EXPECT_TRUE(storedPassword().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(settings::userkey::keyFilePath()));
     EXPECT_EQ(loadPassword(), "");
 
-    ASSERT_TRUE(settings::SaveSettings(withPassword("one"), "Lordaeron"));
+    ASSERT_TRUE(settings::writeStore(withPassword("one"), "Lordaeron"));
     QFile key(settings::userkey::keyFilePath());
     ASSERT_TRUE(key.open(QIODevice::ReadOnly));
     const QByteArray firstKey = key.readAll();
     key.close();
     const QByteArray firstStored = storedPassword();
-    ASSERT_TRUE(settings::SaveSettings(withPassword("one"), "Lordaeron"));
+    ASSERT_TRUE(settings::writeStore(withPassword("one"), "Lordaeron"));
     ASSERT_TRUE(key.open(QIODevice::ReadOnly));
     EXPECT_EQ(key.readAll(), firstKey);
     // A new nonce every time.
@@ -98,7 +98,7 @@ TEST_F(SettingsTest, OlderFormIsReadAndSavedProtected) {
     const Settings loaded = withPassword("legacy-secret");
     EXPECT_EQ(loadPassword(), "legacy-secret");
 
-    ASSERT_TRUE(settings::SaveSettings(loaded, "Lordaeron"));
+    ASSERT_TRUE(settings::writeStore(loaded, "Lordaeron"));
     const QByteArray stored = storedPassword();
     EXPECT_NE(stored, older);
     const auto opened = settings::password::open(settings::userkey::existingKeys().value(0), stored);
@@ -112,7 +112,7 @@ TEST_F(SettingsTest, OlderFormIsReadAndSavedProtected) {
 }
 
 TEST_F(SettingsTest, TamperedValueReadsAsOlderForm) {
-    ASSERT_TRUE(settings::SaveSettings(withPassword("original"), "Lordaeron"));
+    ASSERT_TRUE(settings::writeStore(withPassword("original"), "Lordaeron"));
     QByteArray tampered = storedPassword();
     tampered[tampered.size() - 1] = char(tampered.at(tampered.size() - 1) ^ 0x01);
     setStoredPassword(tampered);
@@ -121,7 +121,7 @@ TEST_F(SettingsTest, TamperedValueReadsAsOlderForm) {
     EXPECT_EQ(read, settings::password::readOlderForm(tampered));
 
     // So is a value under a key that is gone.
-    ASSERT_TRUE(settings::SaveSettings(withPassword("original"), "Lordaeron"));
+    ASSERT_TRUE(settings::writeStore(withPassword("original"), "Lordaeron"));
     const QByteArray stored = storedPassword();
     ASSERT_TRUE(QFile::remove(settings::userkey::keyFilePath()));
     EXPECT_EQ(loadPassword(), settings::password::readOlderForm(stored));
@@ -134,7 +134,7 @@ TEST_F(SettingsTest, NoKeyMeansThePasswordIsNotStored) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     setStoredPassword("previous");
-    EXPECT_FALSE(settings::SaveSettings(withPassword("must not leak"), "Lordaeron"));
+    EXPECT_FALSE(settings::writeStore(withPassword("must not leak"), "Lordaeron"));
     EXPECT_EQ(storedPassword(), "previous");
     EXPECT_FALSE(storeFileBytes().contains("must not leak"));
     // The other settings are still saved.
@@ -142,7 +142,7 @@ TEST_F(SettingsTest, NoKeyMeansThePasswordIsNotStored) {
 }
 
 TEST_F(SettingsTest, LooseKeyFileIsMadeTheUsersAlone) {
-    ASSERT_TRUE(settings::SaveSettings(withPassword("pw"), "Lordaeron"));
+    ASSERT_TRUE(settings::writeStore(withPassword("pw"), "Lordaeron"));
     const QString keyFile = settings::userkey::keyFilePath();
     ASSERT_EQ(::chmod(QFile::encodeName(keyFile).constData(), 0644), 0);
     EXPECT_EQ(loadPassword(), "pw");

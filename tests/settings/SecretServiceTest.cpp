@@ -46,10 +46,10 @@ TEST_F(SecretServiceTest, PasswordRoundTripThroughTheSecretService) {
     ASSERT_TRUE(settings::userkey::sessionBusPresent());
     Settings s;
     QString gateway;
-    settings::LoadSettings(s, gateway);
+    settings::readStore(s, gateway);
     s.genRunOnStartup = "0";
     s.smtpPassword = QString::fromUtf8("kéy-ring pässword");
-    ASSERT_TRUE(settings::SaveSettings(s, gateway));
+    ASSERT_TRUE(settings::writeStore(s, gateway));
 
     settings::userkey::Source source = settings::userkey::Source::None;
     const QByteArray key = settings::userkey::keyForWriting(&source);
@@ -65,7 +65,7 @@ TEST_F(SecretServiceTest, PasswordRoundTripThroughTheSecretService) {
     EXPECT_FALSE(storeFileBytes().contains(s.smtpPassword.toUtf8()));
 
     Settings loaded;
-    settings::LoadSettings(loaded, gateway);
+    settings::readStore(loaded, gateway);
     EXPECT_EQ(loaded.smtpPassword, s.smtpPassword);
 }
 

@@ -3,6 +3,7 @@
 #include "SettingsTestEnv.h"
 
 #include <QFileInfo>
+#include <QRect>
 #include <QSettings>
 #include <QStringList>
 
@@ -13,7 +14,7 @@ using testenv::SettingsTest;
 Settings load(QString* gateway = nullptr) {
     Settings s;
     QString g;
-    settings::LoadSettings(s, g);
+    settings::readStore(s, g);
     if (gateway != nullptr) {
         *gateway = g;
     }
@@ -136,10 +137,10 @@ TEST_F(SettingsTest, GatewayMatchesOneOfTheFourExactly) {
     }
 }
 
-TEST_F(SettingsTest, SaveGatewayWritesOnlyTheFourNames) {
-    settings::SaveGateway("Northrend");
+TEST_F(SettingsTest, WriteGatewayWritesOnlyTheFourNames) {
+    settings::writeGateway("Northrend");
     EXPECT_EQ(settings::openStore()->value("gateway").toString(), "Northrend");
-    settings::SaveGateway("northrend");
+    settings::writeGateway("northrend");
     EXPECT_EQ(settings::openStore()->value("gateway").toString(), "");
     QString gateway;
     load(&gateway);
@@ -148,7 +149,8 @@ TEST_F(SettingsTest, SaveGatewayWritesOnlyTheFourNames) {
 
 TEST_F(SettingsTest, ValueOfAnotherTypeReadsAsAbsent) {
     store("smtpHost", QByteArray("mail.example.org"));
-    store("teamSeperator", QStringList{"a", "b"});
+    store("teamSeperator", QRect(1, 2, 3, 4));
+    store("dateFormat", QStringList{"a", "b"}); // a list is text written with a comma: joined back
     store("smtpPort", QByteArray("587"));
     store("gateway", QByteArray("Azeroth"));
     store("smtpPassword", QStringLiteral("clear text is not a stored password"));
@@ -156,6 +158,7 @@ TEST_F(SettingsTest, ValueOfAnotherTypeReadsAsAbsent) {
     const Settings s = load(&gateway);
     EXPECT_EQ(s.smtpHost, "");
     EXPECT_EQ(s.teamSeperator, " vs ");
+    EXPECT_EQ(s.dateFormat, "a, b");
     EXPECT_EQ(s.smtpPort, "25");
     EXPECT_EQ(gateway, "Lordaeron");
     EXPECT_EQ(s.smtpPassword, "");
@@ -189,7 +192,7 @@ Settings sample() {
 
 TEST_F(SettingsTest, SavedSettingsLoadBackUnchanged) {
     const Settings saved = sample();
-    ASSERT_TRUE(settings::SaveSettings(saved, "Kalimdor"));
+    ASSERT_TRUE(settings::writeStore(saved, "Kalimdor"));
     QString gateway;
     const Settings loaded = load(&gateway);
     for (const auto& field : settings::settingFields()) {
@@ -216,7 +219,7 @@ QString execLine(const QString& entry) {
 TEST_F(SettingsTest, AutostartEntryWrittenAndRemoved) {
     Settings s = sample();
     s.genRunOnStartup = "1";
-    ASSERT_TRUE(settings::SaveSettings(s, "Lordaeron"));
+    ASSERT_TRUE(settings::writeStore(s, "Lordaeron"));
     const QString entry = settings::autostart::entryPath();
     EXPECT_EQ(entry, testenv::configHome() + "/autostart/KESTA.desktop");
     ASSERT_TRUE(QFileInfo::exists(entry));
@@ -224,10 +227,10 @@ TEST_F(SettingsTest, AutostartEntryWrittenAndRemoved) {
     EXPECT_EQ(execLine(entry), "\"" + executable + "\" --minimized");
 
     s.genRunOnStartup = "0";
-    ASSERT_TRUE(settings::SaveSettings(s, "Lordaeron"));
+    ASSERT_TRUE(settings::writeStore(s, "Lordaeron"));
     EXPECT_FALSE(QFileInfo::exists(entry));
     // Removing a missing entry is not an error.
-    EXPECT_TRUE(settings::SaveSettings(s, "Lordaeron"));
+    EXPECT_TRUE(settings::writeStore(s, "Lordaeron"));
 }
 
 TEST(AutostartQuoting, ExecArgumentsAreQuotedAndEscaped) {

@@ -1,6 +1,6 @@
 // Each settings test runs in temporary folders of its own: HOME, XDG_DATA_HOME and WINEPREFIX are new
-// for every test; XDG_CONFIG_HOME is one folder for the whole test program (the settings store keeps
-// the first one it sees) and the store is emptied before every test.
+// for every test (so the install path is read again); XDG_CONFIG_HOME is one folder for the whole test
+// program (the settings store keeps the first one it sees) and the store is emptied before every test.
 #pragma once
 
 #include "SettingsStore.h"
@@ -61,7 +61,6 @@ protected:
         store->clear();
         store->sync();
         QDir(configHome() + QStringLiteral("/autostart")).removeRecursively();
-        settings::resetInstallPathForTests();
     }
 
     // The bytes of the store's file as they are on disk.

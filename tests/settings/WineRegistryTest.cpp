@@ -45,6 +45,11 @@ class InstallPathTest : public SettingsTest {
 protected:
     void SetUp() override {
         SettingsTest::SetUp();
+        makePrefix();
+    }
+
+    // Makes the Wine prefix: drives C: and Z:, and the game's folder.
+    void makePrefix() {
         ASSERT_TRUE(QDir().mkpath(prefix + "/dosdevices"));
         ASSERT_TRUE(QDir().mkpath(prefix + "/drive_c"));
         ASSERT_TRUE(QFile::link("../drive_c", prefix + "/dosdevices/c:"));
@@ -93,13 +98,18 @@ TEST_F(InstallPathTest, MissingOrUnusableGivesEmpty) {
          "\"InstallPath\"=\"\\\\\\\\server\\\\share\""},
         {"[Software\\\\Blizzard Entertainment\\\\Warcraft III]", "\"InstallPath\"=\"\""},
     };
+    // Each case in a prefix of its own: the install path is read once per prefix.
+    int n = 0;
     for (const auto& [key, value] : cases) {
+        prefix = m_dir.path() + "/wine" + QString::number(++n);
+        qputenv("WINEPREFIX", QFile::encodeName(prefix));
+        makePrefix();
         writeUserReg(userReg(key, value));
-        settings::resetInstallPathForTests();
         EXPECT_EQ(settings::InstallPath(), "") << value.constData();
     }
-    QFile::remove(prefix + "/user.reg");
-    settings::resetInstallPathForTests();
+    prefix = m_dir.path() + "/wine-without-user-reg";
+    qputenv("WINEPREFIX", QFile::encodeName(prefix));
+    makePrefix();
     EXPECT_EQ(settings::InstallPath(), "");
 }
 
