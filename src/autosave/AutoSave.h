@@ -51,7 +51,7 @@ struct PassOptions {
 // while renameBusy is set; otherwise sets it (cleared again on every path) and, when
 // replayFolder/LastReplay.w3g is a regular file, first takes it (an atomic rename to a private name
 // in the same folder, see takenFileName), then parses the taken file and, when it is a complete
-// replay, files it with naming::Rename under the name its own content gives and queues it for mail.
+// replay, files it with naming::fileReplay under the name its own content gives and queues it for mail.
 // What is parsed is what is filed: a new LastReplay.w3g written meanwhile waits for the next pass.
 // A taken file that is not a complete replay (the game may still be writing it) goes back to its
 // name unchanged and is not taken again until it changes. Nothing blocks: a symbolic link, FIFO,

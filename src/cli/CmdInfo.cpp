@@ -191,9 +191,9 @@ void printDetails(const replay::PlayerDetails& details) {
             }
         }
         printEscaped(QStringLiteral("    %1 level %2: %3")
-                           .arg(QString::fromUtf8(replay::heroName(hero.hero)))
-                           .arg(hero.level)
-                           .arg(skills.join(QStringLiteral(", "))));
+                         .arg(QString::fromUtf8(replay::heroName(hero.hero)))
+                         .arg(hero.level)
+                         .arg(skills.join(QStringLiteral(", "))));
     }
     QStringList order;
     for (const replay::BuildEntry& e : details.build) {
@@ -207,8 +207,8 @@ void printDetails(const replay::PlayerDetails& details) {
 
 void printText(const QString& path, const Wc3Info& info, bool withActions, bool withDetails) {
     printEscaped(path + (info.valid ? QString()
-                                      : QStringLiteral(": not a replay this program can read (%1)")
-                                            .arg(QString::fromStdString(info.refusalText()))));
+                                    : QStringLiteral(": not a replay this program can read (%1)")
+                                          .arg(QString::fromStdString(info.refusalText()))));
     if (!info.valid) {
         return;
     }
@@ -248,8 +248,8 @@ void printText(const QString& path, const Wc3Info& info, bool withActions, bool 
                                : c.mode == 1 ? QStringLiteral("[Allies] ")
                                              : QString();
         printEscaped(QStringLiteral("  %1 %2%3: %4")
-                           .arg(QString::fromStdString(replay::clockText(c.time)), prefix,
-                                naming::replayText(c.player->name), naming::replayText(c.text)));
+                         .arg(QString::fromStdString(replay::clockText(c.time)), prefix,
+                              naming::replayText(c.player->name), naming::replayText(c.text)));
     }
 }
 

@@ -79,7 +79,7 @@ int runWatch(const QStringList& args) {
     int status = cli::kExitOk;
     {
         const auto warn = [](const QString& text) {
-            std::fprintf(stderr, "kesta-cli watch:%s\n", text.toLocal8Bit().constData());
+            std::fprintf(stderr, "kesta-cli watch:%s\n", cli::escapeControls(text).toLocal8Bit().constData());
             std::fflush(stderr);
         };
         autosave::MailQueue mail;
@@ -98,7 +98,7 @@ int runWatch(const QStringList& args) {
         const auto report = [&](const autosave::PassResult& pass) {
             const QString text = view::passStatusText(pass);
             if (pass.outcome == autosave::PassOutcome::Filed) {
-                cli::printLine(text);
+                cli::printLine(cli::escapeControls(text));
                 lastNotice.clear();
             } else if (pass.outcome == autosave::PassOutcome::NoReplay) {
                 lastNotice.clear();

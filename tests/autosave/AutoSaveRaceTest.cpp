@@ -73,7 +73,7 @@ protected:
         m_folder = m_tmp.filePath("replay");
         ASSERT_TRUE(QDir().mkpath(m_folder));
         QString gateway;
-        settings::LoadSettings(m_settings, gateway);
+        settings::readStore(m_settings, gateway);
         m_settings.smtpEnabled = "0";
     }
 

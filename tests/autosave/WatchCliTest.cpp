@@ -174,14 +174,14 @@ TEST_F(WatchCliTest, ASilentServerHoldsUpNeitherFilingNorTheStop) {
     ASSERT_TRUE(server.start(serverDir.path(), silent, &reason)) << reason.toStdString();
     Settings s;
     QString gateway;
-    settings::LoadSettings(s, gateway);
+    settings::readStore(s, gateway);
     s.smtpEnabled = "1";
     s.smtpHost = "127.0.0.1";
     s.smtpPort = QString::number(server.port());
     s.smtpAuthType = "None";
     s.smtpFromAddress = "kesta@example.test";
     s.smtpRecipients = "friend@example.test";
-    settings::SaveSettings(s, gateway);
+    settings::writeStore(s, gateway);
 
     startWatch({"--replay-folder", m_folder});
     QByteArray out;
@@ -217,9 +217,9 @@ TEST_F(WatchCliTest, AFolderRemovedAndMadeAgainIsWatchedAgain) {
     ASSERT_FALSE(source.isEmpty()) << "no complete replay in " << corpusDir().toStdString();
     Settings s;
     QString gateway;
-    settings::LoadSettings(s, gateway);
+    settings::readStore(s, gateway);
     s.smtpEnabled = "0";
-    settings::SaveSettings(s, gateway);
+    settings::writeStore(s, gateway);
     startWatch({"--replay-folder", m_folder});
     ASSERT_TRUE(QDir(m_folder).removeRecursively());
     m_process.setReadChannel(QProcess::StandardError);
