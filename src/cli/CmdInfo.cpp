@@ -282,13 +282,6 @@ int runInfo(const QStringList& args) {
     }
     int status = cli::kExitOk;
     for (const QString& file : files) {
-        QString reason;
-        if (!naming::isReadableRegularFile(file, &reason)) {
-            std::fprintf(stderr, "kesta-cli info: cannot open %s: %s\n",
-                         cli::escapeControls(file).toUtf8().constData(), reason.toUtf8().constData());
-            status = cli::kExitFailed;
-            continue;
-        }
         const auto info = std::make_unique<Wc3Info>(file.toLocal8Bit().toStdString());
         if (info->refusal == Refusal::CannotOpen) {
             std::fprintf(stderr, "kesta-cli info: cannot open %s\n", file.toLocal8Bit().constData());

@@ -135,36 +135,15 @@ QByteArray duplicateKey(const Wc3Info& info) {
     if (info.slotCount == 0 || !info.slots[0].record || info.data.empty()) {
         return {};
     }
-    // The slot table is preceded by its length (u16) and record count (u8) and followed by the random
-    // seed (u32); records may be wider than the 9 bytes read.
-    const uint8_t* first = reinterpret_cast<const uint8_t*>(info.slots[0].record);
-    const uint8_t* begin = info.data.data();
-    const uint8_t* end = begin + info.data.size();
-    if (first - begin < 3) {
-        return {};
-    }
-    const unsigned tableLength = first[-3] | first[-2] << 8;
-    const int count = static_cast<int8_t>(first[-1]);
-    if (count <= 0) {
-        return {};
-    }
-    size_t recordSize = sizeof(SlotRecord);
-    if (tableLength >= 7 && (tableLength - 7) % static_cast<unsigned>(count) == 0 &&
-        (tableLength - 7) / static_cast<unsigned>(count) > recordSize) {
-        recordSize = (tableLength - 7) / static_cast<unsigned>(count);
-    }
-    const size_t seedAt = recordSize * static_cast<size_t>(count);
-    if (static_cast<size_t>(end - first) < seedAt + 4) {
-        return {};
-    }
     QCryptographicHash h(QCryptographicHash::Sha1);
-    h.addData(QByteArrayView(reinterpret_cast<const char*>(first + seedAt), 4));
+    const uint32_t seed = info.randomSeed;
+    h.addData(QByteArrayView(reinterpret_cast<const char*>(&seed), sizeof seed));
     h.addData(
         QByteArrayView(info.mapPath, static_cast<qsizetype>(strnlen(info.mapPath, sizeof info.mapPath))));
     QList<QByteArray> names;
     for (int k = 0; k < info.slotCount; ++k) {
         const SlotRecord& r = *info.slots[k].record;
-        if (r.slotStatus == 2) {
+        if (r.isUsed()) {
             const PlayerRecord* p = info.slots[k].player;
             names << QByteArray(p ? p->name : "") + '/' + QByteArray::number(r.team) + '/' +
                          QByteArray::number(r.computer);

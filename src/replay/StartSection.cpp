@@ -215,7 +215,8 @@ bool readSlotTable(ByteReader& r, ReplayState& s) {
             }
         }
     }
-    r.skip(kAfterSlotTable);
+    s.randomSeed = r.u32();
+    r.skip(kAfterSlotTable - sizeof(uint32_t));
     return r.ok();
 }
 

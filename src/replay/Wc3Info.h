@@ -162,6 +162,8 @@ struct ReplayState {
     // 24 from 1.29 on (observers and referees on team 24).
     int lobbySize = 12;
     int slotCount = 0; // slots stored in `slots`
+    // The game's random seed, written after the slot table: the same for every copy of one game.
+    uint32_t randomSeed = 0;
 
     // Whether every block the header counts was present and inflated to its full size.
     bool complete = false;

@@ -195,7 +195,7 @@ private:
     QFileSystemModel* m_fileModel = nullptr;
     ui::ElidedLabel* m_statusPanel = nullptr;
     std::unique_ptr<autosave::MailQueue> m_mail; // mails filed replays in the background
-    bool m_trayStatusNotifier = false;         // clicks on the tray icon come as single activations
-    QList<QPointer<QWidget>> m_hiddenWithMain; // the secondary windows the last minimise hid
+    bool m_trayStatusNotifier = false;           // clicks on the tray icon come as single activations
+    QList<QPointer<QWidget>> m_hiddenWithMain;   // the secondary windows the last minimise hid
     bool m_destroyed = false;
 };

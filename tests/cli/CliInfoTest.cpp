@@ -199,12 +199,13 @@ TEST(CliInfo, AFifoIsRefusedAtOnce) {
     QTemporaryDir dir;
     const QString fifo = dir.filePath("LastReplay.w3g");
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    // Refused as a file that is no replay, with its reason, instead of waiting for a writer.
     for (const QStringList& args : {QStringList{"info", fifo}, QStringList{"info", "--json", fifo}}) {
         QProcess p;
         p.start(KESTA_CLI, args);
         ASSERT_TRUE(p.waitForFinished(10000)) << args.join(' ').toStdString() << " blocked on a FIFO";
-        EXPECT_EQ(p.exitCode(), 1);
-        EXPECT_TRUE(p.readAllStandardError().contains("not a regular file"));
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_TRUE(p.readAllStandardOutput().contains("not a regular file"));
         p.kill();
     }
 }
