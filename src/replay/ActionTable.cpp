@@ -53,7 +53,7 @@ template <size_t N> void apply(ActionTable& table, const Row (&rows)[N]) {
     for (const Row& r : rows) {
         const bool special = r.id == +ActionId::Pause || r.id == +ActionId::Resume ||
                              r.id == +ActionId::Ability || r.id == +ActionId::Select;
-        table[r.id] = ActionSpec{r.kind, r.size, r.counted, special, r.id};
+        table[r.id] = ActionShape{r.kind, r.size, r.counted, special, r.id};
     }
 }
 
@@ -97,7 +97,7 @@ const ActionTable& renumberedActionTable() {
             t[raw] = modern[raw + 1];
         }
         // The last id of the older numbering has no raw id of its own any more.
-        t[+ActionId::LastRenumbered + 1] = ActionSpec{};
+        t[+ActionId::LastRenumbered + 1] = ActionShape{};
         t[+ActionId::LastRenumbered + 1].id = +ActionId::LastRenumbered + 1;
         return t;
     }();
@@ -116,7 +116,7 @@ const ActionTable& actionTable(ActionNumbering numbering) {
     return modernActionTable();
 }
 
-long operandSize(const ActionSpec& action, const ByteReader& in) {
+long operandSize(const ActionShape& action, const ByteReader& in) {
     ByteReader r = in;
     switch (action.kind) {
     case K::Unknown:

@@ -39,7 +39,7 @@ enum class OperandKind : uint8_t {
     LengthAt8,  // 12 bytes whose u32 at offset 8 counts further bytes
 };
 
-struct ActionSpec {
+struct ActionShape {
     OperandKind kind = OperandKind::Unknown;
     uint8_t size = 0;
     bool counted = false;
@@ -47,7 +47,7 @@ struct ActionSpec {
     uint8_t id = 0;       // the action this raw id stands for, in the numbering of 1.14b to 2.0.1
 };
 
-using ActionTable = std::array<ActionSpec, 256>;
+using ActionTable = std::array<ActionShape, 256>;
 
 // The table of the early patches (builds below 6040), exactly as those replays were read.
 const ActionTable& classicActionTable();
@@ -64,6 +64,6 @@ const ActionTable& actionTable(ActionNumbering numbering);
 
 // Operand bytes of the action whose operands start at in's position (the id byte already read)
 // under action, or -1 when they run past in's end or the id is unknown. in does not move.
-long operandSize(const ActionSpec& action, const ByteReader& in);
+long operandSize(const ActionShape& action, const ByteReader& in);
 
 } // namespace replay

@@ -61,8 +61,8 @@ void ActionAnalysis::takeBack() {
     }
 }
 
-void ActionAnalysis::special(PlayerRecord& player, const ActionSpec& spec, ByteReader operands) {
-    switch (static_cast<ActionId>(spec.id)) {
+void ActionAnalysis::special(PlayerRecord& player, const ActionShape& shape, ByteReader operands) {
+    switch (static_cast<ActionId>(shape.id)) {
     case ActionId::Pause:
         m_state.paused = 1;
         break;

@@ -22,14 +22,14 @@ int heroIndex(const uint8_t* id);
 class CountRule {
 public:
     void beginSlot() { m_lastSelectionMode = -1; }
-    bool counts(const ActionSpec& spec, ByteReader operands) {
-        if (spec.id != +ActionId::Select) {
-            return spec.counted;
+    bool counts(const ActionShape& shape, ByteReader operands) {
+        if (shape.id != +ActionId::Select) {
+            return shape.counted;
         }
         const int mode = operands.u8();
         const bool counted = !(mode == 1 && m_lastSelectionMode == 2);
         m_lastSelectionMode = mode;
-        return counted && spec.counted;
+        return counted && shape.counted;
     }
 
 private:
@@ -50,24 +50,24 @@ public:
             m_saved[index].heroCount = p.heroCount;
         }
     }
-    void action(PlayerRecord& player, const ActionSpec& spec, const ByteReader& operands, long size) {
-        bool counted = spec.counted;
-        if (spec.special) {
-            counted = m_rule.counts(spec, operands);
-            special(player, spec, operands);
+    void action(PlayerRecord& player, const ActionShape& shape, const ByteReader& operands, long size) {
+        bool counted = shape.counted;
+        if (shape.special) {
+            counted = m_rule.counts(shape, operands);
+            special(player, shape, operands);
         }
         if (counted) {
-            addAction(player, spec.id);
+            addAction(player, shape.id);
         }
         if (m_visitor) {
-            m_visitor->action(ActionEvent{&player, m_state.gameTime, spec.id, operands.pos(),
+            m_visitor->action(ActionEvent{&player, m_state.gameTime, shape.id, operands.pos(),
                                           static_cast<size_t>(size), counted});
         }
     }
     void takeBack();
 
 private:
-    void special(PlayerRecord& player, const ActionSpec& spec, ByteReader operands);
+    void special(PlayerRecord& player, const ActionShape& shape, ByteReader operands);
     void addAction(PlayerRecord& player, uint8_t id) {
         if (player.actions.capacity() == 0) {
             // About five actions a second for the replay's length saves most of the regrowing.

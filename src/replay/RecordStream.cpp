@@ -107,8 +107,8 @@ public:
         m_actions.touch(id - 1, p);
         return &p;
     }
-    void action(PlayerRecord& player, const ActionSpec& spec, const ByteReader& operands, long size) {
-        m_actions.action(player, spec, operands, size);
+    void action(PlayerRecord& player, const ActionShape& shape, const ByteReader& operands, long size) {
+        m_actions.action(player, shape, operands, size);
     }
     void takeBack() { m_actions.takeBack(); }
 
@@ -142,10 +142,10 @@ public:
         const PlayerRecord& p = m_state.players[id - 1];
         return p.playerId == 0 ? nullptr : &p;
     }
-    void action(const PlayerRecord& player, const ActionSpec& spec, const ByteReader& operands, long size) {
-        const bool counted = spec.special ? m_rule.counts(spec, operands) : spec.counted;
+    void action(const PlayerRecord& player, const ActionShape& shape, const ByteReader& operands, long size) {
+        const bool counted = shape.special ? m_rule.counts(shape, operands) : shape.counted;
         m_visitor.action(
-            ActionEvent{&player, m_gameTime, spec.id, operands.pos(), static_cast<size_t>(size), counted});
+            ActionEvent{&player, m_gameTime, shape.id, operands.pos(), static_cast<size_t>(size), counted});
     }
     void takeBack() { m_visitor.takeBack(); }
 

@@ -60,17 +60,17 @@ inline constexpr std::array<RecordSpec, 256> kRecords = makeRecordTable();
 // the record runs past in's end. in does not move.
 inline size_t recordLength(const ByteReader& in) {
     ByteReader r = in;
-    const RecordSpec& spec = kRecords[r.u8()];
-    if (spec.size == 0) {
+    const RecordSpec& shape = kRecords[r.u8()];
+    if (shape.size == 0) {
         return 0; // an unknown id, or nothing left
     }
-    size_t length = spec.size;
-    if (spec.field == LengthField::U16At1) {
+    size_t length = shape.size;
+    if (shape.field == LengthField::U16At1) {
         length += r.u16(); // the time slots: most records
-    } else if (spec.field == LengthField::U16At2) {
+    } else if (shape.field == LengthField::U16At2) {
         r.skip(1);
         length += r.u16();
-    } else if (spec.field == LengthField::U8At1) {
+    } else if (shape.field == LengthField::U8At1) {
         length += r.u8();
     }
     return in.has(length) && r.ok() ? length : 0;
@@ -98,7 +98,7 @@ void visitRecordStream(const ReplayState& state, ActionVisitor& visitor);
 //   void clock(uint16_t increment);          // a time slot without commands
 //   void beginSlot(uint16_t increment);      // a time slot with commands
 //   PlayerT* player(int playerId);           // null: the player's block counts nowhere
-//   void action(PlayerT&, const ActionSpec&, const ByteReader& operands, long size);
+//   void action(PlayerT&, const ActionShape&, const ByteReader& operands, long size);
 //   void takeBack();                         // the slot begun last ran past the end of the data
 // The walk stops at an unknown record, at a record cut by the end, and after a take-back. Each
 // time slot's command blocks are read up to the slot's end; their actions up to the block's end.
@@ -109,14 +109,15 @@ template <typename Sink, typename Player>
 bool walkCommandBlock(ByteReader block, const uint8_t* dataEnd, const ActionTable& table, Player& player,
                       Sink& sink, int32_t& irregularBlocks) {
     while (!block.atEnd()) {
-        const ActionSpec& spec = table[block.u8()];
-        if (spec.kind == OperandKind::Unknown) {
+        const ActionShape& shape = table[block.u8()];
+        if (shape.kind == OperandKind::Unknown) {
             irregularBlocks += block.atEnd() ? 0 : 1; // the rest of the block cannot be read
             return true;
         }
         // Operands may run past the block (an irregular block) but not past the data.
-        const long size =
-            spec.kind == OperandKind::Fixed ? spec.size : operandSize(spec, ByteReader(block.pos(), dataEnd));
+        const long size = shape.kind == OperandKind::Fixed
+                              ? shape.size
+                              : operandSize(shape, ByteReader(block.pos(), dataEnd));
         if (size < 0) {
             return false;
         }
@@ -124,11 +125,11 @@ bool walkCommandBlock(ByteReader block, const uint8_t* dataEnd, const ActionTabl
             if (dataEnd - block.pos() < size) {
                 return false;
             }
-            sink.action(player, spec, ByteReader(block.pos(), block.pos() + size), size);
+            sink.action(player, shape, ByteReader(block.pos(), block.pos() + size), size);
             ++irregularBlocks; // the action ran past its block: the block ends here
             return true;
         }
-        sink.action(player, spec, block.sub(static_cast<size_t>(size)), size);
+        sink.action(player, shape, block.sub(static_cast<size_t>(size)), size);
     }
     return true;
 }
