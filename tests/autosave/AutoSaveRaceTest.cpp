@@ -2,6 +2,7 @@
 #include "AutoSave.h"
 #include "DirChange.h"
 #include "Naming.h"
+#include "ReplayFolderTest.h"
 #include "SettingsStore.h"
 #include "SmtpServer.h"
 #include "Wc3Info.h"
@@ -58,25 +59,8 @@ struct Census {
     QStringList games; // the hosts of the filed replays
 };
 
-class AutoSaveRaceTest : public ::testing::Test {
+class AutoSaveRaceTest : public testing_autosave::ReplayFolderTest {
 protected:
-    static void SetUpTestSuite() {
-        static QTemporaryDir home;
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-        qputenv("WINEPREFIX", (home.path() + "/wine").toUtf8());
-    }
-    void SetUp() override {
-        testing_autosave::ensureApplication();
-        ASSERT_TRUE(m_tmp.isValid());
-        m_folder = m_tmp.filePath("replay");
-        ASSERT_TRUE(QDir().mkpath(m_folder));
-        QString gateway;
-        settings::readStore(m_settings, gateway);
-        m_settings.smtpEnabled = "0";
-    }
-
     QString lastReplay() const { return QDir(m_folder).filePath("LastReplay.w3g"); }
 
     // Ends a game as the game does: the finished file replaces LastReplay.w3g in one step. Every game
@@ -121,10 +105,6 @@ protected:
         }
         return c;
     }
-
-    QTemporaryDir m_tmp;
-    QString m_folder;
-    Settings m_settings;
 };
 
 // 44 games ending 20 ms apart while the watcher runs the pass on every change.

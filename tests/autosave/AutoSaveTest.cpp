@@ -4,6 +4,7 @@
 #include "DirChange.h"
 #include "MailQueue.h"
 #include "Naming.h"
+#include "ReplayFolderTest.h"
 #include "SettingsStore.h"
 #include "SmtpServer.h"
 #include "Wc3Info.h"
@@ -31,25 +32,10 @@ QString filePathOf(const FileNameResult& name, const QString& suffix = {}) {
     return name.category + "/" + name.matchup + "/" + name.fileName + suffix + ".w3g";
 }
 
-class AutoSaveTest : public ::testing::Test {
+class AutoSaveTest : public testing_autosave::ReplayFolderTest {
 protected:
-    static void SetUpTestSuite() {
-        // The settings store of this run lives in a folder of its own.
-        static QTemporaryDir home;
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-        qputenv("WINEPREFIX", (home.path() + "/wine").toUtf8());
-    }
-
     void SetUp() override {
-        testing_autosave::ensureApplication();
-        ASSERT_TRUE(m_tmp.isValid());
-        m_folder = m_tmp.filePath("replay");
-        ASSERT_TRUE(QDir().mkpath(m_folder));
-        QString gateway;
-        settings::readStore(m_settings, gateway);
-        m_settings.smtpEnabled = "0";
+        ReplayFolderTest::SetUp();
         m_replay = fixtures::buildReplay(fixtures::oneVersusOne());
     }
 
@@ -82,9 +68,6 @@ protected:
         return fixtures::readFile(QFile::encodeName(QDir(m_folder).filePath(relative)).toStdString());
     }
 
-    QTemporaryDir m_tmp;
-    QString m_folder;
-    Settings m_settings;
     fixtures::Bytes m_replay;
     bool m_busy = false;
 };

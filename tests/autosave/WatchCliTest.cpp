@@ -62,6 +62,20 @@ protected:
     }
 
     // Starts kesta-cli watch and waits until it watches.
+    // Turns mail forwarding on in the settings store, to the test's server on 127.0.0.1.
+    static void forwardTo(int port) {
+        Settings s;
+        QString gateway;
+        settings::readStore(s, gateway);
+        s.smtpEnabled = "1";
+        s.smtpHost = "127.0.0.1";
+        s.smtpPort = QString::number(port);
+        s.smtpAuthType = "None";
+        s.smtpFromAddress = "kesta@example.test";
+        s.smtpRecipients = "friend@example.test";
+        settings::writeStore(s, gateway);
+    }
+
     void startWatch(const QStringList& args) {
         m_process.setArguments(QStringList{"watch"} + args);
         m_process.start();
@@ -92,16 +106,7 @@ TEST_F(WatchCliTest, FilesAndMailsADroppedLastReplay) {
     QString reason;
     ASSERT_TRUE(server.start(serverDir.path(), {}, &reason)) << reason.toStdString();
 
-    Settings s;
-    QString gateway;
-    settings::readStore(s, gateway);
-    s.smtpEnabled = "1";
-    s.smtpHost = "127.0.0.1";
-    s.smtpPort = QString::number(server.port());
-    s.smtpAuthType = "None";
-    s.smtpFromAddress = "kesta@example.test";
-    s.smtpRecipients = "friend@example.test";
-    settings::writeStore(s, gateway);
+    forwardTo(server.port());
 
     startWatch({"--replay-folder", m_folder});
     ASSERT_TRUE(QFile::copy(source, QDir(m_folder).filePath("LastReplay.w3g")));
@@ -172,16 +177,7 @@ TEST_F(WatchCliTest, ASilentServerHoldsUpNeitherFilingNorTheStop) {
     silent.mode = "silent";
     QString reason;
     ASSERT_TRUE(server.start(serverDir.path(), silent, &reason)) << reason.toStdString();
-    Settings s;
-    QString gateway;
-    settings::readStore(s, gateway);
-    s.smtpEnabled = "1";
-    s.smtpHost = "127.0.0.1";
-    s.smtpPort = QString::number(server.port());
-    s.smtpAuthType = "None";
-    s.smtpFromAddress = "kesta@example.test";
-    s.smtpRecipients = "friend@example.test";
-    settings::writeStore(s, gateway);
+    forwardTo(server.port());
 
     startWatch({"--replay-folder", m_folder});
     QByteArray out;
