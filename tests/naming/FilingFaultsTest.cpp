@@ -88,26 +88,7 @@ QProcessEnvironment isolatedEnvironment(const QString& root) {
 
 const QString kCli = QStringLiteral(KESTA_BINARY_DIR "/src/cli/kesta-cli");
 
-class FilingFaultsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(QDir(m_dir.path()).mkpath("replay"));
-        ASSERT_TRUE(QDir(m_dir.path()).mkpath("downloads"));
-        m_replayFolder = m_dir.filePath("replay");
-    }
-
-    QString source(const QString& name, ReplaySpec game = bobBeatsAlice(),
-                   const std::string& gameName = "g") {
-        game.gameName = gameName;
-        const QString path = m_dir.filePath("downloads/" + name);
-        EXPECT_TRUE(namingtest::writeReplay(path, game));
-        return path;
-    }
-
-    QTemporaryDir m_dir;
-    QString m_replayFolder;
-};
+using FilingFaultsTest = namingtest::FilingFolderTest;
 
 TEST(FitFileName, CutsAtACharacterBoundaryToLeaveRoomForTheSuffix) {
     const struct {

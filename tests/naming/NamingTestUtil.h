@@ -6,8 +6,11 @@
 #include "fixtures/ReplayWriter.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace namingtest {
@@ -55,5 +58,28 @@ inline bool writeReplay(const QString& path, const fixtures::ReplaySpec& game,
     QFile file(path);
     return file.open(QIODevice::ReadWrite) && file.setFileTime(modified, QFileDevice::FileModificationTime);
 }
+
+// A replay folder and a separate folder the replays come from.
+class FilingFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath("replay"));
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath("downloads"));
+        m_replayFolder = m_dir.filePath("replay");
+    }
+
+    // Writes a replay into the downloads folder; gameName makes the bytes of otherwise equal replays differ.
+    QString source(const QString& name, fixtures::ReplaySpec game = bobBeatsAlice(),
+                   const std::string& gameName = "g") {
+        game.gameName = gameName;
+        const QString path = m_dir.filePath("downloads/" + name);
+        EXPECT_TRUE(writeReplay(path, game));
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_replayFolder;
+};
 
 } // namespace namingtest

@@ -37,25 +37,9 @@ std::map<QString, QByteArray> filesBelow(const QString& root) {
     return files;
 }
 
-// A replay folder and a separate folder the replays come from.
-class RenameTest : public ::testing::Test {
+// Filing from the downloads folder into the replay folder.
+class RenameTest : public namingtest::FilingFolderTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(QDir(m_dir.path()).mkpath("replay"));
-        ASSERT_TRUE(QDir(m_dir.path()).mkpath("downloads"));
-        m_replayFolder = m_dir.filePath("replay");
-    }
-
-    // Writes a replay into the downloads folder; gameName makes the bytes of otherwise equal replays differ.
-    QString source(const QString& name, ReplaySpec game = bobBeatsAlice(),
-                   const std::string& gameName = "g") {
-        game.gameName = gameName;
-        const QString path = m_dir.filePath("downloads/" + name);
-        EXPECT_TRUE(namingtest::writeReplay(path, game));
-        return path;
-    }
-
     QString rename(const QString& path, const Settings& s = nameOnly()) {
         return naming::fileReplay(path, s, m_replayFolder);
     }
@@ -65,9 +49,6 @@ protected:
         s.playerTemplate = "$Name";
         return s;
     }
-
-    QTemporaryDir m_dir;
-    QString m_replayFolder;
 };
 
 TEST_F(RenameTest, FilesBelowTheReplayFolderWithTheDateOfTheFile) {
