@@ -55,6 +55,7 @@ int readAll(Catalogue& catalogue, const QStringList& paths, const ScanOptions& o
     std::deque<ReplayFacts> queue;
     std::atomic_int next{0};
     int finishedReaders = 0;
+    int readCount = 0; // facts handed over so far
     const int threads = std::max(1, options.threads > 0 ? options.threads : QThread::idealThreadCount());
     QThreadPool pool;
     pool.setMaxThreadCount(threads);
@@ -64,6 +65,7 @@ int readAll(Catalogue& catalogue, const QStringList& paths, const ScanOptions& o
                 ReplayFacts f = read(paths[i], options.settings);
                 std::lock_guard lock(mutex);
                 queue.push_back(std::move(f));
+                ++readCount;
                 ready.notify_one();
             }
             std::lock_guard lock(mutex);
@@ -71,17 +73,26 @@ int readAll(Catalogue& catalogue, const QStringList& paths, const ScanOptions& o
             ready.notify_one();
         });
     }
+    // Facts are written in batches (a transaction per file would be slow); progress counts files
+    // read, shown at the first one and then at most every 50 ms, so that a bar moves and a cancel
+    // takes effect between files rather than between batches.
     int written = 0;
+    int reported = 0;
     QElapsedTimer sinceWrite;
     sinceWrite.start();
+    QElapsedTimer sinceReport;
+    sinceReport.start();
     for (;;) {
         QVector<ReplayFacts> batch;
         bool done = false;
+        int readSoFar = 0;
         {
             std::unique_lock lock(mutex);
-            ready.wait_for(lock, std::chrono::milliseconds(100),
-                           [&] { return queue.size() >= 512 || finishedReaders == threads; });
+            ready.wait_for(lock, std::chrono::milliseconds(50), [&] {
+                return (reported == 0 && readCount > 0) || queue.size() >= 512 || finishedReaders == threads;
+            });
             done = finishedReaders == threads;
+            readSoFar = readCount;
             if (done || queue.size() >= 512 || sinceWrite.elapsed() >= 250) {
                 while (!queue.empty()) {
                     batch.append(std::move(queue.front()));
@@ -93,8 +104,12 @@ int readAll(Catalogue& catalogue, const QStringList& paths, const ScanOptions& o
             catalogue.put(batch);
             written += static_cast<int>(batch.size());
             sinceWrite.restart();
+        }
+        if (readSoFar != reported && (done || reported == 0 || sinceReport.elapsed() >= 50)) {
+            reported = readSoFar;
+            sinceReport.restart();
             if (options.progress) {
-                options.progress(doneBefore + written, total);
+                options.progress(doneBefore + readSoFar, total);
             }
         }
         if (done) {

@@ -19,8 +19,9 @@ struct ScanOptions {
     // show them at once; then the full read. Without it each file is read in full at once.
     bool quickFirst = true;
     const std::atomic_bool* cancel = nullptr; // set to stop; what was read so far is kept
-    // Called on the scanning thread after each batch is written: reads done so far and reads to do
-    // (with quickFirst a new file counts twice: its quick and its full read).
+    // Called on the scanning thread as files are read (the first at once, then at most every 50 ms,
+    // and at the end): reads done so far and reads to do (with quickFirst a new file counts twice:
+    // its quick and its full read). What was read when a cancel comes is written before scan returns.
     std::function<void(int done, int total)> progress;
 };
 

@@ -6,6 +6,7 @@
 #include "UserKey.h"
 #include "WineRegistry.h"
 
+#include <QDateTime>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <chrono>
@@ -37,7 +38,13 @@ void writeStoreFile(const QByteArray& text) {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text);
+    ASSERT_EQ(file.write(text), text.size());
+    ASSERT_TRUE(file.flush());
+    // Qt keeps a parsed settings file and reads it again only when its size or modification time
+    // changed; two texts of one length written within one clock tick would look unchanged.
+    static int writes = 0;
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime::currentDateTime().addSecs(++writes), QFileDevice::FileModificationTime));
 }
 
 TEST_F(SettingsTest, TextWithCommasWrittenByHandLoadsAsWritten) {
