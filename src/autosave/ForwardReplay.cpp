@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/socket.h>
 
 namespace autosave {
@@ -238,28 +239,35 @@ QString mailSubject(const QString& replayPath) {
            QStringLiteral(" attached.");
 }
 
-MailResult ForwardReplay(const QString& path, const Settings& s, const MailOptions& options) {
-    if (s.smtpEnabled != QLatin1String("1")) {
-        return {};
-    }
+namespace {
 
-    // Everything that can be checked before connecting.
+// A mail as the settings and the replay give it, checked before connecting.
+struct Outgoing {
+    QUrl url;
+    QString from;
+    QStringList recipients;
+    QByteArray replay;
+    QString attachmentName;
+    QString subject;
+    bool login = false;
+};
+
+// Fills mail from the settings and the replay file; the failure when something is wrong.
+std::optional<MailResult> prepare(const QString& path, const Settings& s, Outgoing& mail) {
     const int port = smtpPortNumber(s.smtpPort);
     if (port == 0) {
         return failure(QStringLiteral("no valid port in \"%1\"").arg(s.smtpPort), false);
     }
-    QUrl url;
-    url.setScheme(QStringLiteral("smtp"));
-    url.setHost(s.smtpHost.trimmed(), QUrl::StrictMode);
-    url.setPort(port);
-    if (!url.isValid() || url.host().isEmpty()) {
+    mail.url.setScheme(QStringLiteral("smtp"));
+    mail.url.setHost(s.smtpHost.trimmed(), QUrl::StrictMode);
+    mail.url.setPort(port);
+    if (!mail.url.isValid() || mail.url.host().isEmpty()) {
         return failure(QStringLiteral("no valid server in \"%1\"").arg(s.smtpHost), false);
     }
-    const QString from = s.smtpFromAddress.trimmed();
-    if (!isPlainAddress(from)) {
+    mail.from = s.smtpFromAddress.trimmed();
+    if (!isPlainAddress(mail.from)) {
         return failure(QStringLiteral("no valid sender address in \"%1\"").arg(s.smtpFromAddress), false);
     }
-    QStringList recipients;
     for (const QString& part : s.smtpRecipients.split(',')) {
         const QString address = part.trimmed();
         if (address.isEmpty()) {
@@ -268,177 +276,179 @@ MailResult ForwardReplay(const QString& path, const Settings& s, const MailOptio
         if (!isPlainAddress(address)) {
             return failure(QStringLiteral("not a valid recipient address: \"%1\"").arg(address), false);
         }
-        recipients << address;
+        mail.recipients << address;
     }
-    if (recipients.isEmpty()) {
+    if (mail.recipients.isEmpty()) {
         return failure(QStringLiteral("no recipients"), false);
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return failure(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()), false);
     }
-    const QByteArray replay = file.readAll();
+    mail.replay = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         return failure(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()), false);
     }
-    file.close();
-    const QString attachmentName = QFileInfo(path).fileName();
-    const bool login = s.smtpAuthType == QLatin1String("Login");
+    mail.attachmentName = QFileInfo(path).fileName();
+    mail.subject = mailSubject(path);
+    mail.login = s.smtpAuthType == QLatin1String("Login");
+    return std::nullopt;
+}
 
-    // Declared before the handle: its cleanup (which says goodbye to the server) may still use them.
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    StringList rcpt;
-    StringList headers;
-    StringList attachmentHeaders;
+// One mail's transfer: the client handle and everything it points into, which lives as long as it.
+class Transfer {
+public:
+    // Whether the client could be made.
+    bool open() {
+        m_curl.reset(curl_easy_init());
+        return m_curl != nullptr;
+    }
 
-    if (!startMailLibrary()) {
-        return failure(QStringLiteral("cannot start the network library"), false);
-    }
-    ReplyLog replies;
-    CurlHandle curl(curl_easy_init());
-    if (!curl) {
-        return failure(QStringLiteral("cannot start the mail client"), true);
-    }
-    CURL* c = curl.get();
-    bool setupOk = true;
-    const auto set = [&](CURLoption option, auto value) {
-        if (curl_easy_setopt(c, option, value) != CURLE_OK) {
-            setupOk = false;
+    // The server, its timeouts and security, the login, and the hooks for replies and the socket.
+    void setConnection(const Outgoing& mail, const Settings& s, const MailOptions& options) {
+        m_urlText = mail.url.toString(QUrl::FullyEncoded).toUtf8();
+        set(CURLOPT_ERRORBUFFER, m_errorBuffer);
+        set(CURLOPT_URL, m_urlText.constData());
+        set(CURLOPT_PROTOCOLS_STR, "smtp");
+        set(CURLOPT_NOSIGNAL, 1L);
+        set(CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
+        set(CURLOPT_TIMEOUT_MS, options.totalTimeoutMs);
+        set(CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, options.replyTimeoutMs / 1000));
+        // An upload that stalls (a server that stopped reading) ends as a reply would.
+        set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+        set(CURLOPT_LOW_SPEED_TIME, std::max(1L, options.replyTimeoutMs / 1000));
+        set(CURLOPT_FORBID_REUSE, 1L);
+        // The server's replies, for the text of an error reply.
+        set(CURLOPT_DEBUGFUNCTION, onDebug);
+        set(CURLOPT_DEBUGDATA, &m_replies);
+        set(CURLOPT_VERBOSE, 1L);
+        set(CURLOPT_SOCKOPTFUNCTION, onSocket);
+        set(CURLOPT_SOCKOPTDATA, &m_socket);
+        set(CURLOPT_SSL_VERIFYPEER, 1L);
+        set(CURLOPT_SSL_VERIFYHOST, 2L);
+        m_caFile = QFile::encodeName(options.caFile);
+        if (!options.caFile.isEmpty()) {
+            set(CURLOPT_CAINFO, m_caFile.constData());
         }
-    };
-
-    const QByteArray urlText = url.toString(QUrl::FullyEncoded).toUtf8();
-    set(CURLOPT_ERRORBUFFER, errorBuffer);
-    set(CURLOPT_URL, urlText.constData());
-    set(CURLOPT_PROTOCOLS_STR, "smtp");
-    set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
-    set(CURLOPT_TIMEOUT_MS, options.totalTimeoutMs);
-    set(CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, options.replyTimeoutMs / 1000));
-    // An upload that stalls (a server that stopped reading) ends as a reply would.
-    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-    set(CURLOPT_LOW_SPEED_TIME, std::max(1L, options.replyTimeoutMs / 1000));
-    set(CURLOPT_FORBID_REUSE, 1L);
-    // The server's replies, for the text of an error reply.
-    set(CURLOPT_DEBUGFUNCTION, onDebug);
-    set(CURLOPT_DEBUGDATA, &replies);
-    set(CURLOPT_VERBOSE, 1L);
-    curl_socket_t socket = CURL_SOCKET_BAD;
-    set(CURLOPT_SOCKOPTFUNCTION, onSocket);
-    set(CURLOPT_SOCKOPTDATA, &socket);
-    set(CURLOPT_SSL_VERIFYPEER, 1L);
-    set(CURLOPT_SSL_VERIFYHOST, 2L);
-    const QByteArray caFile = QFile::encodeName(options.caFile);
-    if (!options.caFile.isEmpty()) {
-        set(CURLOPT_CAINFO, caFile.constData());
-    }
-    // STARTTLS whenever the server offers it; a login never goes out without it.
-    set(CURLOPT_USE_SSL, login ? static_cast<long>(CURLUSESSL_ALL) : static_cast<long>(CURLUSESSL_TRY));
-    const QByteArray user = s.smtpUserId.toUtf8();
-    const QByteArray password = s.smtpPassword.toUtf8();
-    if (login) {
-        set(CURLOPT_USERNAME, user.constData());
-        set(CURLOPT_PASSWORD, password.constData());
-        set(CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
-    }
-
-    const QByteArray mailFrom = '<' + from.toLatin1() + '>';
-    set(CURLOPT_MAIL_FROM, mailFrom.constData());
-    QStringList toHeader;
-    for (const QString& address : recipients) {
-        setupOk = rcpt.append('<' + address.toLatin1() + '>') && setupOk;
-        toHeader << address;
-    }
-    set(CURLOPT_MAIL_RCPT, rcpt.get());
-
-    setupOk = headers.append("From: " + fromHeader(s.smtpFromName.trimmed(), from)) && setupOk;
-    setupOk = headers.append("To: " + toHeader.join(", ").toLatin1()) && setupOk;
-    setupOk = headers.append("Subject: " + subjectHeader(mailSubject(path))) && setupOk;
-    setupOk = headers.append("Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1()) &&
-              setupOk;
-    set(CURLOPT_HTTPHEADER, headers.get());
-
-    MimeHandle mime(curl_mime_init(c));
-    const QByteArray body = bodyText(s.smtpBody);
-    curl_mimepart* text = mime ? curl_mime_addpart(mime.get()) : nullptr;
-    curl_mimepart* attachment = mime ? curl_mime_addpart(mime.get()) : nullptr;
-    if (text == nullptr || attachment == nullptr ||
-        curl_mime_data(text, body.constData(), static_cast<size_t>(body.size())) != CURLE_OK ||
-        curl_mime_type(text, "text/plain; charset=UTF-8") != CURLE_OK ||
-        curl_mime_encoder(text, "quoted-printable") != CURLE_OK ||
-        curl_mime_data(attachment, replay.constData(), static_cast<size_t>(replay.size())) != CURLE_OK ||
-        !attachmentHeaders.append(contentDisposition(attachmentName)) ||
-        curl_mime_headers(attachment, attachmentHeaders.get(), 0) != CURLE_OK ||
-        curl_mime_type(attachment, "application/octet-stream") != CURLE_OK ||
-        curl_mime_encoder(attachment, "base64") != CURLE_OK) {
-        setupOk = false;
-    }
-    set(CURLOPT_MIMEPOST, mime.get());
-    if (!setupOk) {
-        return failure(QStringLiteral("cannot set up the mail"), false);
-    }
-
-    // Connect, send and disconnect in one go, in a wait that a cancel wakes at once. The handle's
-    // cleanup closes the connection on every path.
-    std::unique_ptr<CURLM, CurlMultiDeleter> multi(curl_multi_init());
-    if (!multi || curl_multi_add_handle(multi.get(), c) != CURLM_OK) {
-        return failure(QStringLiteral("cannot start the mail client"), true);
-    }
-    struct Detach {
-        CURLM* multi;
-        CURL* easy;
-        MailCancel* cancel;
-        ~Detach() {
-            if (cancel != nullptr) {
-                cancel->attach(nullptr);
-            }
-            curl_multi_remove_handle(multi, easy);
+        // STARTTLS whenever the server offers it; a login never goes out without it.
+        set(CURLOPT_USE_SSL,
+            mail.login ? static_cast<long>(CURLUSESSL_ALL) : static_cast<long>(CURLUSESSL_TRY));
+        if (mail.login) {
+            m_user = s.smtpUserId.toUtf8();
+            m_password = s.smtpPassword.toUtf8();
+            set(CURLOPT_USERNAME, m_user.constData());
+            set(CURLOPT_PASSWORD, m_password.constData());
+            set(CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
         }
-    } detach{multi.get(), c, options.cancel};
-    if (options.cancel != nullptr) {
-        options.cancel->attach(multi.get());
     }
-    const auto cancelled = [&] { return options.cancel != nullptr && options.cancel->cancelled(); };
-    int running = 1;
-    int afterCancel = 0;
-    while (running > 0) {
-        if (cancelled()) {
-            // Cut the connection: the transfer then fails at once and ends without a goodbye.
-            if (socket != CURL_SOCKET_BAD) {
-                ::shutdown(socket, SHUT_RDWR);
+
+    // The envelope, the headers, the body text and the replay attached.
+    void setMessage(const Outgoing& mail, const Settings& s) {
+        m_mailFrom = '<' + mail.from.toLatin1() + '>';
+        set(CURLOPT_MAIL_FROM, m_mailFrom.constData());
+        for (const QString& address : mail.recipients) {
+            m_ok = m_rcpt.append('<' + address.toLatin1() + '>') && m_ok;
+        }
+        set(CURLOPT_MAIL_RCPT, m_rcpt.get());
+
+        const QByteArray date = QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1();
+        m_ok = m_headers.append("From: " + fromHeader(s.smtpFromName.trimmed(), mail.from)) && m_ok;
+        m_ok = m_headers.append("To: " + mail.recipients.join(", ").toLatin1()) && m_ok;
+        m_ok = m_headers.append("Subject: " + subjectHeader(mail.subject)) && m_ok;
+        m_ok = m_headers.append("Date: " + date) && m_ok;
+        set(CURLOPT_HTTPHEADER, m_headers.get());
+
+        m_mime.reset(curl_mime_init(m_curl.get()));
+        m_body = bodyText(s.smtpBody);
+        curl_mimepart* text = m_mime ? curl_mime_addpart(m_mime.get()) : nullptr;
+        curl_mimepart* attachment = m_mime ? curl_mime_addpart(m_mime.get()) : nullptr;
+        if (text == nullptr || attachment == nullptr ||
+            curl_mime_data(text, m_body.constData(), static_cast<size_t>(m_body.size())) != CURLE_OK ||
+            curl_mime_type(text, "text/plain; charset=UTF-8") != CURLE_OK ||
+            curl_mime_encoder(text, "quoted-printable") != CURLE_OK ||
+            curl_mime_data(attachment, mail.replay.constData(), static_cast<size_t>(mail.replay.size())) !=
+                CURLE_OK ||
+            !m_attachmentHeaders.append(contentDisposition(mail.attachmentName)) ||
+            curl_mime_headers(attachment, m_attachmentHeaders.get(), 0) != CURLE_OK ||
+            curl_mime_type(attachment, "application/octet-stream") != CURLE_OK ||
+            curl_mime_encoder(attachment, "base64") != CURLE_OK) {
+            m_ok = false;
+        }
+        set(CURLOPT_MIMEPOST, m_mime.get());
+    }
+
+    // Whether every option and part was taken.
+    bool ready() const { return m_ok; }
+
+    // Connects, sends and disconnects in one go, in a wait that a cancel wakes at once. The result
+    // code; nothing when the mail was cancelled or the client could not run it.
+    std::optional<CURLcode> perform(MailCancel* cancel) {
+        std::unique_ptr<CURLM, CurlMultiDeleter> multi(curl_multi_init());
+        if (!multi || curl_multi_add_handle(multi.get(), m_curl.get()) != CURLM_OK) {
+            return std::nullopt;
+        }
+        struct Detach {
+            CURLM* multi;
+            CURL* easy;
+            MailCancel* cancel;
+            ~Detach() {
+                if (cancel != nullptr) {
+                    cancel->attach(nullptr);
+                }
+                curl_multi_remove_handle(multi, easy);
             }
-            if (++afterCancel > 20) {
+        } detach{multi.get(), m_curl.get(), cancel};
+        if (cancel != nullptr) {
+            cancel->attach(multi.get());
+        }
+        const auto cancelled = [&] { return cancel != nullptr && cancel->cancelled(); };
+        int running = 1;
+        int afterCancel = 0;
+        while (running > 0) {
+            if (cancelled()) {
+                // Cut the connection: the transfer then fails at once and ends without a goodbye.
+                if (m_socket != CURL_SOCKET_BAD) {
+                    ::shutdown(m_socket, SHUT_RDWR);
+                }
+                if (++afterCancel > 20) {
+                    break;
+                }
+            }
+            if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+                break;
+            }
+            if (running > 0 &&
+                curl_multi_poll(multi.get(), nullptr, 0, afterCancel > 0 ? 50 : 1000, nullptr) != CURLM_OK) {
                 break;
             }
         }
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
-            break;
+        if (cancelled()) {
+            return std::nullopt;
         }
-        if (running > 0 &&
-            curl_multi_poll(multi.get(), nullptr, 0, afterCancel > 0 ? 50 : 1000, nullptr) != CURLM_OK) {
-            break;
+        CURLcode code = CURLE_FAILED_INIT;
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == m_curl.get()) {
+                code = message->data.result;
+            }
         }
+        return code;
     }
-    if (cancelled()) {
-        return failure(QStringLiteral("cancelled"), true);
-    }
-    CURLcode code = CURLE_FAILED_INIT;
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
-        if (message->msg == CURLMSG_DONE && message->easy_handle == c) {
-            code = message->data.result;
+
+    // What a transfer that ended with code comes to: sent, or why not and whether that may pass.
+    MailResult result(CURLcode code, bool login) const {
+        if (code == CURLE_OK) {
+            return MailResult{true, true, {}, false, 0};
         }
-    }
-    if (code != CURLE_OK) {
         long replyCode = 0;
-        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &replyCode);
-        QString reason = QString::fromUtf8(errorBuffer).trimmed();
+        curl_easy_getinfo(m_curl.get(), CURLINFO_RESPONSE_CODE, &replyCode);
+        QString reason = QString::fromUtf8(m_errorBuffer).trimmed();
         if (reason.isEmpty()) {
             reason = QString::fromUtf8(curl_easy_strerror(code));
         }
-        if (replyCode >= 400 && replies.lastError.startsWith(QByteArray::number(replyCode))) {
+        if (replyCode >= 400 && m_replies.lastError.startsWith(QByteArray::number(replyCode))) {
             // The server's own words: its code and text.
-            reason = QStringLiteral("the server replied \"%1\"").arg(QString::fromUtf8(replies.lastError));
+            reason = QStringLiteral("the server replied \"%1\"").arg(QString::fromUtf8(m_replies.lastError));
         }
         if (code == CURLE_USE_SSL_FAILED && login) {
             reason += QStringLiteral(" (the password is only sent over an encrypted connection)");
@@ -446,7 +456,57 @@ MailResult ForwardReplay(const QString& path, const Settings& s, const MailOptio
         // A 5xx reply is final; anything else (no connection, no answer, 4xx) may pass.
         return failure(reason, replyCode < 500, int(replyCode));
     }
-    return MailResult{true, true, {}, false, 0};
+
+private:
+    template <typename T> void set(CURLoption option, T value) {
+        if (curl_easy_setopt(m_curl.get(), option, value) != CURLE_OK) {
+            m_ok = false;
+        }
+    }
+
+    // Declared before the handles: their cleanup (which says goodbye to the server) may still use
+    // them.
+    char m_errorBuffer[CURL_ERROR_SIZE] = {};
+    StringList m_rcpt;
+    StringList m_headers;
+    StringList m_attachmentHeaders;
+    QByteArray m_urlText, m_caFile, m_user, m_password, m_mailFrom, m_body;
+    ReplyLog m_replies;
+    curl_socket_t m_socket = CURL_SOCKET_BAD;
+    bool m_ok = true;
+    CurlHandle m_curl;
+    MimeHandle m_mime;
+};
+
+} // namespace
+
+MailResult ForwardReplay(const QString& path, const Settings& s, const MailOptions& options) {
+    if (s.smtpEnabled != QLatin1String("1")) {
+        return {};
+    }
+    Outgoing mail;
+    if (auto problem = prepare(path, s, mail)) {
+        return *problem;
+    }
+    if (!startMailLibrary()) {
+        return failure(QStringLiteral("cannot start the network library"), false);
+    }
+    Transfer transfer;
+    if (!transfer.open()) {
+        return failure(QStringLiteral("cannot start the mail client"), true);
+    }
+    transfer.setConnection(mail, s, options);
+    transfer.setMessage(mail, s);
+    if (!transfer.ready()) {
+        return failure(QStringLiteral("cannot set up the mail"), false);
+    }
+    const std::optional<CURLcode> code = transfer.perform(options.cancel);
+    if (!code) {
+        const bool cancelled = options.cancel != nullptr && options.cancel->cancelled();
+        return failure(
+            cancelled ? QStringLiteral("cancelled") : QStringLiteral("cannot start the mail client"), true);
+    }
+    return transfer.result(*code, mail.login);
 }
 
 } // namespace autosave

@@ -72,8 +72,13 @@ static std::string programFolder() {
 // this process's place with the same arguments. Returns only when it could not be run.
 static int runPart(const char* name, char** argv) {
     const std::string folder = programFolder();
-    const std::string file = std::string("kesta-cli-") + name;
-    for (const std::string& path : {folder + "/" + file, folder + "/../" KESTA_CLI_PART_SUBDIR "/" + file}) {
+    std::string file = "kesta-cli-";
+    file += name;
+    std::string beside = folder;
+    beside.append("/").append(file);
+    std::string installed = folder;
+    installed.append("/../" KESTA_CLI_PART_SUBDIR "/").append(file);
+    for (const std::string& path : {beside, installed}) {
         ::execv(path.c_str(), argv);
         if (errno != ENOENT) {
             std::fprintf(stderr, "kesta-cli: cannot run %s: %s\n", path.c_str(), std::strerror(errno));

@@ -194,9 +194,9 @@ void fillFacts(ReplayFacts& f, const Wc3Info& info, const Settings& settings) {
         if (p) {
             pf.apm = info.replayLength ? static_cast<double>(p->actions.size()) * 60000.0 / info.replayLength
                                        : 0.0;
-            for (int i = 0; i < 3; ++i) {
-                if (p->heroes[i] >= 0 && p->heroes[i] < replay::kHeroCount) {
-                    pf.heroes << QString::fromLatin1(replay::heroName(p->heroes[i]));
+            for (const int hero : p->heroes) {
+                if (hero >= 0 && hero < replay::kHeroCount) {
+                    pf.heroes << QString::fromLatin1(replay::heroName(hero));
                 }
             }
             // As the player list shows it: results are for players, not observers.

@@ -165,8 +165,8 @@ QString fileReplay(const QString& path, const Settings& s, const QString& replay
         if (pathTaken(target) || (taken && taken->contains(target))) {
             continue;
         }
-        const QString relative = QDir::toNativeSeparators(names.category + QLatin1Char('/') + names.matchup +
-                                                          QLatin1Char('/') + leaf);
+        QString relative = QDir::toNativeSeparators(names.category + QLatin1Char('/') + names.matchup +
+                                                    QLatin1Char('/') + leaf);
         if (dryRun) {
             if (taken) {
                 taken->append(target);

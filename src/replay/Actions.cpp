@@ -1,5 +1,6 @@
 #include "Actions.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace replay {
@@ -53,9 +54,7 @@ void ActionAnalysis::takeBack() {
             p.heroCount = m_saved[i].heroCount;
         }
     }
-    for (auto it = m_races.rbegin(); it != m_races.rend(); ++it) {
-        *it->first = it->second;
-    }
+    std::for_each(m_races.rbegin(), m_races.rend(), [](const auto& saved) { *saved.first = saved.second; });
     if (m_visitor) {
         m_visitor->takeBack();
     }

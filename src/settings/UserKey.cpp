@@ -168,7 +168,7 @@ QString setAsideKeyFile() {
     const QString base = keyFilePath() + QStringLiteral(".damaged-") +
                          QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
     for (int n = 0; n < 100; ++n) {
-        const QString to = n == 0 ? base : base + u'-' + QString::number(n);
+        QString to = n == 0 ? base : base + u'-' + QString::number(n);
         const QByteArray target = QFile::encodeName(to);
         if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
             return to;

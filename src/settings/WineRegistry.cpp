@@ -209,7 +209,7 @@ QString findEntry(const QString& dir, const QString& name) {
     if (name.isEmpty()) {
         return QString();
     }
-    const QString exact = dir + u'/' + name;
+    QString exact = dir + u'/' + name;
     if (QFileInfo::exists(exact)) {
         return exact;
     }

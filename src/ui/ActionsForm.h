@@ -78,16 +78,6 @@ public:
     // The window does not own the replay; it must outlive the window.
     TFormActions(Wc3Info& replay, QWidget* parent = nullptr);
 
-    QTableWidget* ActionBasicView = nullptr;
-    QSplitter* Splitter1 = nullptr;
-    QFrame* Panel2 = nullptr;
-    TPaintBox* PaintBox1 = nullptr;
-    QFrame* Panel3 = nullptr;
-    QLabel* Label1 = nullptr;
-    QTabWidget* ViewTabs = nullptr;               // "Graph" (Panel2) and "Build" (BuildView)
-    QTableWidget* BuildView = nullptr;            // filled the first time its tab is shown
-    TAZLocationStore* AZLocationStore1 = nullptr; // keeps the placement under "FormActions"
-
 public Q_SLOTS:
     void FormShow();
     void ActionBasicViewDblClick();
@@ -106,4 +96,16 @@ protected:
 
 private:
     Wc3Info& m_replay;
+
+    // The window's parts; tests reach them through TFormActionsTest.
+    friend struct TFormActionsTest;
+    QTableWidget* ActionBasicView = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QFrame* Panel2 = nullptr;
+    TPaintBox* PaintBox1 = nullptr;
+    QFrame* Panel3 = nullptr;
+    QLabel* Label1 = nullptr;
+    QTabWidget* ViewTabs = nullptr;               // "Graph" (Panel2) and "Build" (BuildView)
+    QTableWidget* BuildView = nullptr;            // filled the first time its tab is shown
+    TAZLocationStore* AZLocationStore1 = nullptr; // keeps the placement under "FormActions"
 };

@@ -34,14 +34,6 @@ public:
     // Writes the replay's chat; the window keeps no reference to the replay.
     TFormChat(const Wc3Info& replay, QWidget* parent = nullptr);
 
-    QTextEdit* ChatBox = nullptr;
-    QLineEdit* SearchEdit = nullptr;
-    QToolButton* FindPrevious = nullptr;
-    QToolButton* FindNext = nullptr;
-    QLabel* MatchLabel = nullptr; // "2 of 5", "no match", or empty without a search
-    QPushButton* CopyAll = nullptr;
-    TAZLocationStore* AZLocationStore1 = nullptr; // keeps the placement under "FormChat"
-
     // The matches of the search text (case ignored), in order, and which one is current (-1: none).
     const QList<QTextCursor>& matches() const { return m_matches; }
     int currentMatch() const { return m_current; }
@@ -63,4 +55,14 @@ private:
 
     QList<QTextCursor> m_matches;
     int m_current = -1;
+
+    // The window's parts; tests reach them through TFormChatTest.
+    friend struct TFormChatTest;
+    QTextEdit* ChatBox = nullptr;
+    QLineEdit* SearchEdit = nullptr;
+    QToolButton* FindPrevious = nullptr;
+    QToolButton* FindNext = nullptr;
+    QLabel* MatchLabel = nullptr; // "2 of 5", "no match", or empty without a search
+    QPushButton* CopyAll = nullptr;
+    TAZLocationStore* AZLocationStore1 = nullptr; // keeps the placement under "FormChat"
 };

@@ -48,6 +48,14 @@ public:
     // no heroes: an empty list. Returns 0.
     int setHeroDetails(const replay::PlayerDetails* details);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    int m_shown[3] = {-1, -1, -1};
+
+    // The window's parts; tests reach them through TFormHerosTest.
+    friend struct TFormHerosTest;
     QFrame* Panel1 = nullptr;
     QFrame* Panel2 = nullptr;
     QFrame* Panel3 = nullptr;
@@ -57,12 +65,6 @@ public:
     QTreeWidget* HeroList = nullptr;
     QVector<QPixmap> ImageList1;                  // one portrait per hero index
     TAZLocationStore* AZLocationStore1 = nullptr; // keeps the placement under "FormHeros"
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    int m_shown[3] = {-1, -1, -1};
 };
 
 // Shows the heroes of the selected player row: nothing without a replay or a selection, or for a

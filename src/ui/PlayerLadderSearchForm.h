@@ -60,15 +60,6 @@ public:
     // The current gateway; the dialog shows it in RadioGroup1 the next time it is shown.
     QString gateway() const { return m_gateway; }
 
-    QLabel* Label1 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QGroupBox* RadioGroup1 = nullptr;
-    QButtonGroup* RadioGroup1Buttons = nullptr; // ids 0..3 in the order of settings::gatewayNames()
-    QGroupBox* TypeGroup = nullptr;
-    QButtonGroup* TypeGroupButtons = nullptr; // ids 0 "W3XP", 1 "WAR3"
-    QPushButton* Button1 = nullptr;
-    TAZLocationStore* AZLocationStore1 = nullptr; // keeps the placement under "FormPlayerLadderSearch"
-
     QString selectedGateway() const;
     QString selectedType() const;
 
@@ -89,4 +80,15 @@ protected:
 private:
     QString m_host = QString::fromLatin1(kDefaultHost);
     QString m_gateway;
+
+    // The window's parts; tests reach them through TFormPlayerLadderSearchTest.
+    friend struct TFormPlayerLadderSearchTest;
+    QLabel* Label1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QGroupBox* RadioGroup1 = nullptr;
+    QButtonGroup* RadioGroup1Buttons = nullptr; // ids 0..3 in the order of settings::gatewayNames()
+    QGroupBox* TypeGroup = nullptr;
+    QButtonGroup* TypeGroupButtons = nullptr; // ids 0 "W3XP", 1 "WAR3"
+    QPushButton* Button1 = nullptr;
+    TAZLocationStore* AZLocationStore1 = nullptr; // keeps the placement under "FormPlayerLadderSearch"
 };

@@ -1,5 +1,6 @@
 // The actions window: its rows, the toggle kept in the replay, and the graph's pixels.
 #include "ActionsForm.h"
+#include "FormTestAccess.h"
 #include "ReplayText.h"
 #include "WindowFixtures.h"
 
@@ -128,7 +129,7 @@ void ActionsFormTest::rowsListOnlyHumanPlayers() {
     QVERIFY(replay->valid);
     TFormActions form(*replay);
     form.show();
-    QTableWidget* view = form.ActionBasicView;
+    QTableWidget* view = TFormActionsTest::ActionBasicView(form);
     // The computer and the observer (with 100 actions) are not listed.
     QCOMPARE(view->rowCount(), 2);
     // 600 000 ms of replay length: 10 minutes.
@@ -169,7 +170,7 @@ void ActionsFormTest::toggleSurvivesReopen() {
     {
         TFormActions form(*replay);
         form.show();
-        QTableWidget* view = form.ActionBasicView;
+        QTableWidget* view = TFormActionsTest::ActionBasicView(form);
         view->selectRow(0);
         QTest::keyClick(view, Qt::Key_Space);
         QCOMPARE(view->item(0, 4)->text(), QString("No"));
@@ -185,7 +186,7 @@ void ActionsFormTest::toggleSurvivesReopen() {
     {
         TFormActions form(*replay);
         form.show();
-        QTableWidget* view = form.ActionBasicView;
+        QTableWidget* view = TFormActionsTest::ActionBasicView(form);
         QCOMPARE(view->item(0, 4)->text(), QString("No"));
         QCOMPARE(view->item(1, 4)->text(), QString("Yes"));
         view->selectRow(0);
@@ -204,7 +205,7 @@ void ActionsFormTest::toggleNeedsSelection() {
     auto replay = parse(graphGame());
     TFormActions form(*replay);
     form.show();
-    QTableWidget* view = form.ActionBasicView;
+    QTableWidget* view = TFormActionsTest::ActionBasicView(form);
     view->clearSelection();
     form.ActionBasicViewDblClick();
     QTest::keyClick(view, Qt::Key_Space);
@@ -294,9 +295,9 @@ void ActionsFormTest::invalidReplayStaysBlack() {
     TFormActions form(replay);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.ActionBasicView->rowCount(), 0);
-    form.PaintBox1->repaint();
-    QCOMPARE(form.Label1->text(), QString("SCALE : "));
+    QCOMPARE(TFormActionsTest::ActionBasicView(form)->rowCount(), 0);
+    TFormActionsTest::PaintBox1(form)->repaint();
+    QCOMPARE(TFormActionsTest::Label1(form)->text(), QString("SCALE : "));
 }
 
 void ActionsFormTest::labelReadsActionsPerMinute() {
@@ -312,8 +313,8 @@ void ActionsFormTest::labelReadsActionsPerMinute() {
     TFormActions form(*replay);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.PaintBox1->repaint();
-    QCOMPARE(form.Label1->text(), QString("Actions per Minute"));
+    TFormActionsTest::PaintBox1(form)->repaint();
+    QCOMPARE(TFormActionsTest::Label1(form)->text(), QString("Actions per Minute"));
 }
 
 void ActionsFormTest::hoverTellsTheMinute_data() {
@@ -343,7 +344,7 @@ void ActionsFormTest::hoverOverTheWindowsGraph() {
     TFormActions form(*replay);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QWidget* box = form.PaintBox1;
+    QWidget* box = TFormActionsTest::PaintBox1(form);
     QVERIFY(box->hasMouseTracking());
     const int x = box->width() / 2; // 2 minutes of the 4 drawn over the width less the margin
     QMouseEvent move(QEvent::MouseMove, QPointF(x, box->height() / 2), box->mapToGlobal(QPointF(x, 10)),

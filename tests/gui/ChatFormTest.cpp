@@ -1,5 +1,6 @@
 // The chat window: prefix, sender colour and message runs, written as plain text.
 #include "ChatForm.h"
+#include "FormTestAccess.h"
 #include "ReplayText.h"
 #include "WindowFixtures.h"
 
@@ -96,7 +97,7 @@ void ChatFormTest::runsPerLine() {
     QVERIFY(replay->valid);
     QCOMPARE(replay->chat.size(), size_t{6});
     TFormChat form(*replay);
-    const QTextDocument* document = form.ChatBox->document();
+    const QTextDocument* document = TFormChatTest::ChatBox(form)->document();
     const QColor black(Qt::black);
     const QColor red = colourOf(0);
     const QColor blue = colourOf(1);
@@ -144,21 +145,21 @@ void ChatFormTest::opensAtFirstMessage() {
     TFormChat form(*replay);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.ChatBox->textCursor().position(), 0);
-    QCOMPARE(form.ChatBox->verticalScrollBar()->value(), 0);
-    QVERIFY(form.ChatBox->verticalScrollBar()->maximum() > 0);
-    QVERIFY(form.ChatBox->document()->begin().text().endsWith("message 0"));
+    QCOMPARE(TFormChatTest::ChatBox(form)->textCursor().position(), 0);
+    QCOMPARE(TFormChatTest::ChatBox(form)->verticalScrollBar()->value(), 0);
+    QVERIFY(TFormChatTest::ChatBox(form)->verticalScrollBar()->maximum() > 0);
+    QVERIFY(TFormChatTest::ChatBox(form)->document()->begin().text().endsWith("message 0"));
 }
 
 void ChatFormTest::emptyAndInvalidReplays() {
     auto noChat = parse(windows_test::teamGame());
     TFormChat quiet(*noChat);
-    QVERIFY(quiet.ChatBox->document()->isEmpty());
+    QVERIFY(TFormChatTest::ChatBox(quiet)->document()->isEmpty());
 
     const uint8_t junk[] = {1, 2, 3, 4, 5, 6, 7, 8};
     Wc3Info invalid(junk, sizeof junk);
     TFormChat empty(invalid);
-    QVERIFY(empty.ChatBox->document()->isEmpty());
+    QVERIFY(TFormChatTest::ChatBox(empty)->document()->isEmpty());
 }
 
 void ChatFormTest::searchHighlightsAndSteps() {
@@ -175,26 +176,28 @@ void ChatFormTest::searchHighlightsAndSteps() {
     QCOMPARE(form.matches().size(), 6);
     QCOMPARE(form.currentMatch(), 0);
     QCOMPARE(label->text(), QString("1 of 6"));
-    QCOMPARE(form.ChatBox->extraSelections().size(), 6);
-    QCOMPARE(form.ChatBox->textCursor().selectedText(), QString("Al"));
+    QCOMPARE(TFormChatTest::ChatBox(form)->extraSelections().size(), 6);
+    QCOMPARE(TFormChatTest::ChatBox(form)->textCursor().selectedText(), QString("Al"));
     // The match is shown selected in the box; the document's own formats are untouched.
-    QCOMPARE(form.ChatBox->textCursor().blockNumber(), 0);
-    QCOMPARE(form.ChatBox->extraSelections()[0].format.background().color(), QColor(255, 165, 0));
-    QCOMPARE(form.ChatBox->extraSelections()[1].format.background().color(), QColor(255, 240, 120));
+    QCOMPARE(TFormChatTest::ChatBox(form)->textCursor().blockNumber(), 0);
+    QCOMPARE(TFormChatTest::ChatBox(form)->extraSelections()[0].format.background().color(),
+             QColor(255, 165, 0));
+    QCOMPARE(TFormChatTest::ChatBox(form)->extraSelections()[1].format.background().color(),
+             QColor(255, 240, 120));
 
     QTest::keyClick(edit, Qt::Key_Return); // next
     QCOMPARE(form.currentMatch(), 1);
-    QCOMPARE(form.ChatBox->textCursor().blockNumber(), 1);
+    QCOMPARE(TFormChatTest::ChatBox(form)->textCursor().blockNumber(), 1);
     QTest::mouseClick(form.findChild<QToolButton*>("FindNext"), Qt::LeftButton);
     QCOMPARE(form.currentMatch(), 2);
-    QCOMPARE(form.ChatBox->textCursor().selectedText(), QString("Al"));
+    QCOMPARE(TFormChatTest::ChatBox(form)->textCursor().selectedText(), QString("Al"));
     QCOMPARE(label->text(), QString("3 of 6"));
     QTest::keyClick(edit, Qt::Key_Return, Qt::ShiftModifier); // previous
     QCOMPARE(form.currentMatch(), 1);
     QTest::mouseClick(form.findChild<QToolButton*>("FindPrevious"), Qt::LeftButton);
     QTest::mouseClick(form.findChild<QToolButton*>("FindPrevious"), Qt::LeftButton); // wraps to the last
     QCOMPARE(form.currentMatch(), 5);
-    QCOMPARE(form.ChatBox->textCursor().blockNumber(), 5);
+    QCOMPARE(TFormChatTest::ChatBox(form)->textCursor().blockNumber(), 5);
     QCOMPARE(label->text(), QString("6 of 6"));
     QTest::keyClick(edit, Qt::Key_Return); // wraps to the first
     QCOMPARE(form.currentMatch(), 0);
@@ -203,20 +206,20 @@ void ChatFormTest::searchHighlightsAndSteps() {
     // Times are searchable too; a narrower search shows fewer matches.
     edit->setText("10:");
     QCOMPARE(form.matches().size(), 3);
-    QCOMPARE(form.ChatBox->textCursor().blockNumber(), 3);
+    QCOMPARE(TFormChatTest::ChatBox(form)->textCursor().blockNumber(), 3);
     edit->clear();
     QVERIFY(form.matches().isEmpty());
-    QVERIFY(form.ChatBox->extraSelections().isEmpty());
+    QVERIFY(TFormChatTest::ChatBox(form)->extraSelections().isEmpty());
     QCOMPARE(label->text(), QString());
 }
 
 void ChatFormTest::searchWithoutMatch() {
     auto replay = parse(chatGame());
     TFormChat form(*replay);
-    form.SearchEdit->setText("zebra");
+    TFormChatTest::SearchEdit(form)->setText("zebra");
     QVERIFY(form.matches().isEmpty());
     QCOMPARE(form.currentMatch(), -1);
-    QCOMPARE(form.MatchLabel->text(), QString("no match"));
+    QCOMPARE(TFormChatTest::MatchLabel(form)->text(), QString("no match"));
     form.FindNextClick(); // nothing to step to
     form.FindPreviousClick();
     QCOMPARE(form.currentMatch(), -1);

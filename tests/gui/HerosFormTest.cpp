@@ -1,5 +1,6 @@
 // The hero usage window: portraits, the three images, and following the player list.
 #include "HerosForm.h"
+#include "FormTestAccess.h"
 #include "ReplayText.h"
 #include "WindowFixtures.h"
 
@@ -90,7 +91,7 @@ void HerosFormTest::windowLayout() {
         QCOMPARE(image->geometry(), QRect(2, 2, 80, 81));
         QVERIFY(image->hasScaledContents());
     }
-    QCOMPARE(form.ImageList1.size(), replay::kHeroCount);
+    QCOMPARE(TFormHerosTest::ImageList1(form).size(), replay::kHeroCount);
 }
 
 void HerosFormTest::portraitsAreDistinct() {
@@ -113,12 +114,12 @@ void HerosFormTest::setHeroesFillsAndClears() {
     TFormHeros form;
     QCOMPARE(form.setHeroes(6, 10, 21), 0);
     QCOMPARE(shown(form), (QVector<int>{6, 10, 21}));
-    QCOMPARE(form.Image2->pixmap().toImage(), heroPortrait(10).toImage());
+    QCOMPARE(TFormHerosTest::Image2(form)->pixmap().toImage(), heroPortrait(10).toImage());
     form.setHeroes(14, -1, -1);
     QCOMPARE(shown(form), (QVector<int>{14, -1, -1}));
-    QCOMPARE(form.Image1->pixmap().toImage(), heroPortrait(14).toImage());
-    QVERIFY(form.Image2->pixmap().isNull());
-    QVERIFY(form.Image3->pixmap().isNull());
+    QCOMPARE(TFormHerosTest::Image1(form)->pixmap().toImage(), heroPortrait(14).toImage());
+    QVERIFY(TFormHerosTest::Image2(form)->pixmap().isNull());
+    QVERIFY(TFormHerosTest::Image3(form)->pixmap().isNull());
     // An index without a portrait shows an empty panel.
     form.setHeroes(99, -5, 3);
     QCOMPARE(shown(form), (QVector<int>{-1, -1, 3}));
@@ -225,7 +226,7 @@ void HerosFormTest::listShowsLevelsAndSkills() {
     auto replay = parse(skillGame());
     TFormHeros form;
     QVERIFY(herosPlayerViewKeyPress(form, replay.get(), &replay->slots[0], ' '));
-    QTreeWidget* list = form.HeroList;
+    QTreeWidget* list = TFormHerosTest::HeroList(form);
     QCOMPARE(list->topLevelItemCount(), 2);
     const QTreeWidgetItem* archmage = list->topLevelItem(0);
     QCOMPARE(rowTexts(archmage), (QStringList{"Archmage", "3", ""}));
@@ -245,15 +246,15 @@ void HerosFormTest::listFollowsTheSelection() {
     auto replay = parse(skillGame());
     TFormHeros form;
     showHeros(form, replay.get(), &replay->slots[0]);
-    QCOMPARE(form.HeroList->topLevelItemCount(), 2);
+    QCOMPARE(TFormHerosTest::HeroList(form)->topLevelItemCount(), 2);
     herosPlayerViewSelectItem(form, replay.get(), &replay->slots[1]);
-    QCOMPARE(form.HeroList->topLevelItemCount(), 1);
-    QCOMPARE(rowTexts(form.HeroList->topLevelItem(0)), (QStringList{"Far Seer", "1", ""}));
+    QCOMPARE(TFormHerosTest::HeroList(form)->topLevelItemCount(), 1);
+    QCOMPARE(rowTexts(TFormHerosTest::HeroList(form)->topLevelItem(0)), (QStringList{"Far Seer", "1", ""}));
     // The computer's row changes nothing; an empty list for no details.
     herosPlayerViewSelectItem(form, replay.get(), &replay->slots[2]);
-    QCOMPARE(form.HeroList->topLevelItemCount(), 1);
+    QCOMPARE(TFormHerosTest::HeroList(form)->topLevelItemCount(), 1);
     form.setHeroDetails(nullptr);
-    QCOMPARE(form.HeroList->topLevelItemCount(), 0);
+    QCOMPARE(TFormHerosTest::HeroList(form)->topLevelItemCount(), 0);
 }
 
 QTEST_MAIN(HerosFormTest)

@@ -1,5 +1,6 @@
 // The ladder lookup: the page address, captured through a URL handler, and the gateway kept in step
 // between the dialog and the main window's menu.
+#include "FormTestAccess.h"
 #include "PlayerLadderSearchForm.h"
 #include "WindowFixtures.h"
 
@@ -79,7 +80,7 @@ void LadderLookupTest::dialogLayout() {
     QCOMPARE(button->text(), QString("Lookup"));
     QVERIFY(button->isDefault());
     QStringList gateways;
-    for (QAbstractButton* b : form.RadioGroup1Buttons->buttons()) {
+    for (QAbstractButton* b : TFormPlayerLadderSearchTest::RadioGroup1Buttons(form)->buttons()) {
         gateways << b->text();
     }
     QCOMPARE(gateways, (QStringList{"Lordaeron", "Azeroth", "Northrend", "Kalimdor"}));
@@ -156,17 +157,17 @@ void LadderLookupTest::lookupButton() {
     TFormPlayerLadderSearch form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.Edit1->setText("Grubby");
-    form.TypeGroupButtons->button(1)->setChecked(true);
-    form.RadioGroup1Buttons->button(3)->setChecked(true);
-    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    TFormPlayerLadderSearchTest::Edit1(form)->setText("Grubby");
+    TFormPlayerLadderSearchTest::TypeGroupButtons(form)->button(1)->setChecked(true);
+    TFormPlayerLadderSearchTest::RadioGroup1Buttons(form)->button(3)->setChecked(true);
+    QTest::mouseClick(TFormPlayerLadderSearchTest::Button1(form), Qt::LeftButton);
     QCOMPARE(m_catcher.urls.size(), 1);
     QCOMPARE(m_catcher.urls.first().toString(),
              QString("http://classic.battle.net/war3/ladder/"
                      "WAR3-player-profile.aspx?Gateway=Kalimdor&PlayerName=Grubby"));
     // The dialog stays open, and Enter in the name presses the default button.
     QVERIFY(form.isVisible());
-    QTest::keyClick(form.Edit1, Qt::Key_Return);
+    QTest::keyClick(TFormPlayerLadderSearchTest::Edit1(form), Qt::Key_Return);
     QCOMPARE(m_catcher.urls.size(), 2);
     QVERIFY(form.isVisible());
 }
@@ -232,7 +233,7 @@ void LadderLookupTest::gatewayBetweenMenuAndDialog() {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.selectedGateway(), QString("Northrend"));
     // Choosing Kalimdor and closing the dialog hands Kalimdor back to the menu.
-    form.RadioGroup1Buttons->button(3)->setChecked(true);
+    TFormPlayerLadderSearchTest::RadioGroup1Buttons(form)->button(3)->setChecked(true);
     form.hide();
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed.first().first().toString(), QString("Kalimdor"));
@@ -245,7 +246,7 @@ void LadderLookupTest::gatewayBetweenMenuAndDialog() {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.selectedGateway(), QString("Azeroth"));
-    QTest::keyClick(form.Edit1, Qt::Key_Escape);
+    QTest::keyClick(TFormPlayerLadderSearchTest::Edit1(form), Qt::Key_Escape);
     QVERIFY(form.isHidden());
     QCOMPARE(changed.size(), 2);
     QCOMPARE(changed.last().first().toString(), QString("Azeroth"));

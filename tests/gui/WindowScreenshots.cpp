@@ -4,6 +4,7 @@
 // QT_QPA_PLATFORM=offscreen on a machine without a display.
 #include "ActionsForm.h"
 #include "ChatForm.h"
+#include "FormTestAccess.h"
 #include "HerosForm.h"
 #include "ReplayText.h"
 #include "Wc3Info.h"
@@ -85,13 +86,13 @@ int main(int argc, char** argv) {
     {
         TFormActions actions(*replay);
         ok &= save(actions, out + "/actions.png");
-        actions.ViewTabs->setCurrentWidget(actions.BuildView);
+        TFormActionsTest::ViewTabs(actions)->setCurrentWidget(TFormActionsTest::BuildView(actions));
         ok &= save(actions, out + "/actions_build.png");
     }
     {
         TFormChat chat(*replay);
         ok &= save(chat, out + "/chat.png");
-        chat.SearchEdit->setText(QStringLiteral("g"));
+        TFormChatTest::SearchEdit(chat)->setText(QStringLiteral("g"));
         chat.FindNextClick();
         ok &= save(chat, out + "/chat_search.png");
     }
