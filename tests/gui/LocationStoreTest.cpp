@@ -205,9 +205,11 @@ TEST_F(LocationStoreTest, AStoredPlacementOffTheScreenIsBroughtFullyOnIt) {
         EXPECT_TRUE(area.contains(dialog.geometry())) << dialog.x() << "," << dialog.y();
         EXPECT_EQ(dialog.size(), QSize(300, 200));
         dialog.show();
-        EXPECT_TRUE(waitFor([&] { return area.contains(dialog.frameGeometry()); }))
-            << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y();
-        EXPECT_GT(dialog.frameGeometry().height(), dialog.height()) << "the test needs a frame";
+        // Shown with its frame (which a window manager adds a little later), all of it on the area.
+        EXPECT_TRUE(waitFor([&] {
+            return dialog.frameGeometry().height() > dialog.height() && area.contains(dialog.frameGeometry());
+        })) << dialog.frameGeometry().x()
+            << "," << dialog.frameGeometry().y();
         dialog.reject();
     }
 }
