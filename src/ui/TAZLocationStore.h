@@ -11,11 +11,11 @@
 // Left and Top are the position of the window's frame (its title bar's corner), Width and Height the
 // size of its inside, as a window is moved and resized. What is saved is where the window was while it
 // was last shown in its normal state (neither minimised nor maximised; followed as it moves), not what
-// a hidden or half-destroyed window reports: once a window is hidden, the window manager takes its frame away
-// and may put the window itself where the frame was, so that its position read then would lie a title bar's
-// height above where it was shown, and each opening would start higher. A window is kept fully on the
-// available area of a screen: the placement restored is brought onto it, and so is the window once it is
-// shown with its frame (a screen that is gone, or a title bar above the top edge).
+// a window reports while it is hidden, being made or being destroyed: then its position may read off
+// by its frame (a window manager may take the frame away and put the window where the frame was), so
+// that each opening would start a little higher. A window is kept fully on the available area of a
+// screen: the placement restored is brought onto it, and so is the window once it is shown with its
+// frame (a screen that is gone, or a title bar above the top edge).
 #pragma once
 
 #include "Placement.h"
