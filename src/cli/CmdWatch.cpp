@@ -6,10 +6,13 @@
 #include "CliText.h"
 #include "Command.h"
 #include "DirChange.h"
+#include "FolderWatchSet.h"
 #include "MailQueue.h"
 #include "SettingsStore.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QMap>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -35,7 +38,9 @@ void printHelp() {
                 "in the background when forwarding is enabled in the settings), printing one status line\n"
                 "per replay, until interrupted (SIGINT or SIGTERM). Mail failures, and a replay folder\n"
                 "that is removed or moved away (the watcher waits for it to come back), are reported on\n"
-                "stderr.\n\n"
+                "stderr. With \"Save replays of every account\" on in the settings, every other replay\n"
+                "folder of the later clients found in the Wine prefixes is watched too (folders that appear\n"
+                "later included), each game filed into its own folder's tree.\n\n"
                 "  --replay-folder DIR  watch DIR instead of the replay folder from the settings\n");
 }
 
@@ -93,24 +98,24 @@ int runWatch(const QStringList& args) {
         autosave::PassOptions passOptions;
         passOptions.mailQueue = &mail;
         bool renameBusy = false;
-        // A LastReplay.w3g left in place is reported once, not at every change in the folder.
-        QString lastNotice;
-        const auto report = [&](const autosave::PassResult& pass) {
-            const QString text = view::passStatusText(pass);
+        // A LastReplay.w3g left in place is reported once, not at every change in its folder.
+        QMap<QString, QString> lastNotice;
+        const auto report = [&](const autosave::PassResult& pass, const QString& in) {
+            const QString text = in == folder ? view::passStatusText(pass) : view::passStatusText(pass, in);
             if (pass.outcome == autosave::PassOutcome::Filed) {
                 cli::printLine(cli::escapeControls(text));
-                lastNotice.clear();
+                lastNotice.remove(in);
             } else if (pass.outcome == autosave::PassOutcome::NoReplay) {
-                lastNotice.clear();
-            } else if (!text.isEmpty() && text != lastNotice) {
+                lastNotice.remove(in);
+            } else if (!text.isEmpty() && text != lastNotice.value(in)) {
                 warn(text);
-                lastNotice = text;
+                lastNotice.insert(in, text);
             }
         };
 
         TDirChange watcher(folder);
         QObject::connect(&watcher, &TDirChange::dirChanged, [&] {
-            report(autosave::fileLastReplay(settings, folder, renameBusy, passOptions));
+            report(autosave::fileLastReplay(settings, folder, renameBusy, passOptions), folder);
         });
         QObject::connect(&watcher, &TDirChange::folderGone, [&] { warn(view::folderGoneText(folder)); });
         QObject::connect(&watcher, &TDirChange::folderBack, [&] { warn(view::folderBackText(folder)); });
@@ -126,11 +131,35 @@ int runWatch(const QStringList& args) {
             // Replays a former run took but did not file.
             for (const autosave::PassResult& pass :
                  autosave::fileTakenReplays(settings, folder, renameBusy, passOptions)) {
-                report(pass);
+                report(pass, folder);
+            }
+            // Every other account's replay folder, when the settings ask for it.
+            autosave::FolderWatchSet others(
+                [folder] { return autosave::laterClientFolders(QDir::homePath(), folder); });
+            QObject::connect(&others, &autosave::FolderWatchSet::dirChanged, [&](const QString& other) {
+                report(autosave::fileLastReplay(settings, other, renameBusy, passOptions), other);
+            });
+            QObject::connect(&others, &autosave::FolderWatchSet::folderAdded,
+                             [&](const QString& other, bool) {
+                                 std::fprintf(stderr, "kesta-cli watch: also watching '%s'\n",
+                                              cli::escapeControls(other).toLocal8Bit().constData());
+                                 std::fflush(stderr);
+                                 for (const autosave::PassResult& pass :
+                                      autosave::fileTakenReplays(settings, other, renameBusy, passOptions)) {
+                                     report(pass, other);
+                                 }
+                             });
+            QObject::connect(&others, &autosave::FolderWatchSet::folderGone,
+                             [&](const QString& other) { warn(view::folderGoneText(other)); });
+            QObject::connect(&others, &autosave::FolderWatchSet::folderBack,
+                             [&](const QString& other) { warn(view::folderBackText(other)); });
+            if (autosave::savesEveryAccount(settings)) {
+                others.start();
             }
             std::fprintf(stderr, "kesta-cli watch: watching '%s'\n", folder.toLocal8Bit().constData());
             std::fflush(stderr);
             QCoreApplication::exec();
+            others.stop();
             watcher.stop();
             mail.stop();
         }

@@ -30,4 +30,7 @@ struct Settings {
     QString genReplayFolder;
     QString genLadderHost;
     QString genGameCommand;
+    // "1" when LastReplay.w3g is also saved in every other replay folder of the later clients
+    // (every account's), each into its own folder's tree; "0" (the default) for the chosen one only.
+    QString genSaveAllAccounts;
 };

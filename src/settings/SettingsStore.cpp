@@ -92,6 +92,7 @@ const std::vector<SettingField>& settingFields() {
         {"genReplayFolder", &Settings::genReplayFolder, K::Text, ""},
         {"genLadderHost", &Settings::genLadderHost, K::Defaulted, "classic.battle.net"},
         {"genGameCommand", &Settings::genGameCommand, K::Defaulted, "wine war3.exe"},
+        {"genSaveAllAccounts", &Settings::genSaveAllAccounts, K::Switch, "0"},
     };
     return fields;
 }
@@ -135,9 +136,14 @@ void readStore(Settings& s, QString& gateway, QStringList* notices) {
                 value = stored;
             }
             break;
-        case SettingKind::Switch:
-            value = readString(store, field.name) == u'0' ? QStringLiteral("0") : QStringLiteral("1");
+        case SettingKind::Switch: {
+            // Its default unless stored exactly as the other of "0" and "1".
+            const QString other = value == u'1' ? QStringLiteral("0") : QStringLiteral("1");
+            if (readString(store, field.name) == other) {
+                value = other;
+            }
             break;
+        }
         case SettingKind::Password: {
             const QVariant stored = store.value(QString::fromLatin1(field.name));
             if (stored.typeId() == QMetaType::QByteArray) {

@@ -30,7 +30,7 @@ std::unique_ptr<QSettings> openStore();
 enum class SettingKind {
     Text,      // the stored text as it is; absent reads as empty
     Defaulted, // empty text or exactly "0" reads as the default
-    Switch,    // "0" when stored exactly so, else "1"
+    Switch,    // "0" or "1": its default unless stored exactly as the other
     Password,  // a binary value holding the protected form (Password.h)
 };
 
@@ -42,8 +42,8 @@ struct SettingField {
     const char* defaultValue;
 };
 // Every setting: the eighteen in the order of the table of settings, then genReplayFolder,
-// genLadderHost and genGameCommand. Loading, saving, the defaults and `kesta-cli settings` all
-// follow this table.
+// genLadderHost, genGameCommand and genSaveAllAccounts. Loading, saving, the defaults and `kesta-cli
+// settings` all follow this table.
 const std::vector<SettingField>& settingFields();
 
 // The settings a new user starts with (every field its default).

@@ -501,6 +501,15 @@ QWidget* TFormSettings::buildGeneralTab() {
     folderLabel->setBuddy(genReplayFolder);
     form->addRow(folderLabel, folderLine);
 
+    genSaveAllAccounts =
+        named(new QCheckBox(QStringLiteral("Save replays of every account")), "genSaveAllAccounts");
+    genSaveAllAccounts->setToolTip(
+        QStringLiteral("Also save the replay each game writes in the replay folders "
+                       "of your other accounts and Wine prefixes (the later "
+                       "clients' Documents/Warcraft III/BattleNet/<account>/Replays), "
+                       "each into its own folder"));
+    form->addRow(genSaveAllAccounts);
+
     genLadderHost = named(new QLineEdit, "genLadderHost");
     genLadderHost->setToolTip(QStringLiteral("The host name of the Battle.net ladder pages"));
     QLabel* hostLabel = plainLabel(QStringLiteral("Ladder Host"));
@@ -562,6 +571,7 @@ void TFormSettings::FormCreate() {
     }
     genReplayFolder->setCurrentIndex(-1);
     genReplayFolder->setEditText(s.genReplayFolder);
+    genSaveAllAccounts->setChecked(s.genSaveAllAccounts == QLatin1String("1"));
     genLadderHost->setText(s.genLadderHost);
     genGameCommand->setText(s.genGameCommand);
 }
@@ -615,6 +625,7 @@ void TFormSettings::OkButtonClick() {
     s.genRunOnStartup = genRunOnStartup->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     s.smtpAuthType = smtpAuthType->currentText();
     s.genReplayFolder = genReplayFolder->currentText();
+    s.genSaveAllAccounts = genSaveAllAccounts->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     s.genLadderHost = genLadderHost->text();
     s.genGameCommand = genGameCommand->text();
     // The new values apply from now on either way; a store that could not take them all is said,

@@ -93,6 +93,7 @@ public:
     QCheckBox* genRunOnStartup = nullptr;
     QComboBox* genReplayFolder = nullptr;
     QPushButton* genReplayFolderBrowse = nullptr;
+    QCheckBox* genSaveAllAccounts = nullptr;
     QLineEdit* genLadderHost = nullptr;
     QLineEdit* genGameCommand = nullptr;
     // The bar along the bottom.

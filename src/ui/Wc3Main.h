@@ -21,8 +21,9 @@ class ElidedLabel;
 class SingleInstance;
 class TDirChange;
 namespace autosave {
+class FolderWatchSet;
 class MailQueue;
-}
+} // namespace autosave
 class TFormHeros;
 class TFormPlayerLadderSearch;
 class QFileSystemModel;
@@ -122,6 +123,8 @@ public Q_SLOTS:
     void W3ChampionsClick();
     // One pass of the auto-save, handed over by the replay-folder watcher.
     void DirChanged();
+    // One pass of the auto-save in another account's replay folder ("Save replays of every account").
+    void OtherFolderChanged(const QString& folder);
 
 public:
     void showSummary(const Wc3Info& info);
@@ -185,6 +188,10 @@ private:
     void startWatcher();
     void stopWatcher();
     void showAutoSaveProblem(const QString& text);
+    // The watch of every other account's replay folder: started when the settings ask for it (again
+    // when the chosen folder changes), stopped otherwise.
+    void startOtherFolders();
+    void stopOtherFolders();
 
     QString m_replayFolder;
     QString m_treeRoot;
@@ -198,4 +205,9 @@ private:
     bool m_trayStatusNotifier = false;           // clicks on the tray icon come as single activations
     QList<QPointer<QWidget>> m_hiddenWithMain;   // the secondary windows the last minimise hid
     bool m_destroyed = false;
+
+    // The other accounts' replay folders ("Save replays of every account"), or null; and the chosen
+    // folder they were found beside.
+    autosave::FolderWatchSet* m_otherFolders = nullptr;
+    QString m_otherFoldersBeside;
 };

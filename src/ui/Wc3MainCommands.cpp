@@ -6,6 +6,7 @@
 #include "AutoSave.h"
 #include "ChatForm.h"
 #include "DirChange.h"
+#include "FolderWatchSet.h"
 #include "GameCommand.h"
 #include "HerosForm.h"
 #include "ImageLists.h"
@@ -66,6 +67,9 @@ void TFormMain::ToolButton1Click() {
         ~PassAfterwards() {
             window->RenameBusy = false;
             window->DirChanged();
+            if (window->m_otherFolders) { // and the passes the other accounts' folders missed
+                window->m_otherFolders->retrySkipped();
+            }
         }
     } passAfterwards{this};
     QMessageBox question(QMessageBox::Question, QStringLiteral("Rename"),
@@ -105,6 +109,8 @@ void TFormMain::ToolButton6Click() {
         }
         // A changed replay folder takes effect at once for the tree, the watcher and filing.
         setReplayFolder(settings::replayFolder(settings));
+        startOtherFolders(); // "Save replays of every account" turned on or off
+
         if (FormPlayerLadderSearch) {
             FormPlayerLadderSearch->setLadderHost(settings.genLadderHost);
         }

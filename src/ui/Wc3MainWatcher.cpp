@@ -47,6 +47,7 @@
 
 void TFormMain::startWatcher() {
     stopWatcher();
+    startOtherFolders();
     if (m_replayFolder.isEmpty()) {
         return;
     }
@@ -81,6 +82,7 @@ void TFormMain::showAutoSaveProblem(const QString& text) {
 }
 
 void TFormMain::stopWatcher() {
+    stopOtherFolders();
     if (DirChangeThread) {
         DirChangeThread->stop();
         delete DirChangeThread;

@@ -24,6 +24,27 @@ QString passStatusText(const autosave::PassResult& pass) {
     return {};
 }
 
+QString passStatusText(const autosave::PassResult& pass, const QString& folder) {
+    const QString lastReplay =
+        QDir::toNativeSeparators(QDir(folder).filePath(QLatin1String(autosave::kLastReplayName)));
+    switch (pass.outcome) {
+    case autosave::PassOutcome::Filed:
+        return QStringLiteral(" Saved %1 to %2").arg(lastReplay, QDir::toNativeSeparators(pass.filedPath));
+    case autosave::PassOutcome::SymbolicLink:
+        return QStringLiteral(" %1 is a symbolic link: left where it is, not filed").arg(lastReplay);
+    case autosave::PassOutcome::NotRegular:
+        return QStringLiteral(" %1 is not a regular file: left where it is, not filed").arg(lastReplay);
+    case autosave::PassOutcome::Kept:
+        return QStringLiteral(" %1 could not be filed: kept as %2")
+            .arg(lastReplay, QDir::toNativeSeparators(pass.keptPath));
+    case autosave::PassOutcome::Skipped:
+    case autosave::PassOutcome::NoReplay:
+    case autosave::PassOutcome::NotReady:
+        break;
+    }
+    return {};
+}
+
 QString mailFailureText(const QString& path, const QString& error, int tries, bool dropped) {
     QString text = QStringLiteral(" Mail of %1 not sent: %2").arg(QFileInfo(path).fileName(), error);
     if (!dropped) {

@@ -11,6 +11,9 @@ namespace view {
 // LastReplay.w3g was left where it is or kept under its private name, empty when the status bar stays
 // as it is.
 QString passStatusText(const autosave::PassResult& pass);
+// The same for a pass in folder, a replay folder other than the chosen one: the filed replay by its
+// full path, and a LastReplay.w3g left where it is by its own.
+QString passStatusText(const autosave::PassResult& pass, const QString& folder);
 
 // A failed try of a mail: the replay's file name, the reason, and whether it is tried again.
 QString mailFailureText(const QString& path, const QString& error, int tries, bool dropped);

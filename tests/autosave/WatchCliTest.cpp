@@ -86,9 +86,11 @@ protected:
             ASSERT_TRUE(m_process.waitForReadyRead(10'000)) << err.toStdString();
             err += m_process.readAllStandardError();
         }
+        m_startErr = err;
         m_process.setReadChannel(QProcess::StandardOutput);
     }
 
+    QByteArray m_startErr; // what startWatch read from stderr
     QTemporaryDir m_tmp;
     QString m_folder;
     QProcess m_process;
@@ -294,6 +296,83 @@ TEST_F(WatchCliTest, ALinkOrAFifoIsLeftWhereItIsWithAMessage) {
         ASSERT_EQ(::remove(path.constData()), 0);
         QFile::remove(other.fileName());
     }
+}
+
+// Two accounts of a later client in a Lutris prefix of the temporary home: with "Save replays of every
+// account" on, a game ending in each account's folder is filed into that folder's tree; with it off,
+// only the chosen folder is followed.
+TEST_F(WatchCliTest, EveryAccountsFolderWhenTheSwitchIsOn) {
+    const QString source = completeCorpusReplay();
+    ASSERT_FALSE(source.isEmpty()) << "no complete replay in " << corpusDir().toStdString();
+    const QString documents =
+        m_tmp.filePath("home/Games/warcraft-iii/drive_c/users/ann/Documents/Warcraft III");
+    const QString accounts[] = {documents + "/BattleNet/111111/Replays",
+                                documents + "/BattleNet/222222/Replays"};
+    for (const QString& account : accounts) {
+        ASSERT_TRUE(QDir().mkpath(account));
+    }
+    const auto saveAllAccounts = [](const char* value) {
+        Settings s;
+        QString gateway;
+        settings::readStore(s, gateway);
+        s.smtpEnabled = "0";
+        s.genSaveAllAccounts = value;
+        ASSERT_TRUE(settings::writeStore(s, gateway));
+    };
+
+    // On: each account's game in its own folder.
+    saveAllAccounts("1");
+    startWatch({"--replay-folder", m_folder});
+    m_process.setReadChannel(QProcess::StandardError);
+    QByteArray err = m_startErr;
+    while (err.count("also watching") < 2) {
+        ASSERT_TRUE(m_process.waitForReadyRead(10'000)) << err.toStdString();
+        err += m_process.readAllStandardError();
+    }
+    for (const QString& account : accounts) {
+        EXPECT_TRUE(err.contains(("also watching '" + account + "'").toUtf8())) << err.toStdString();
+    }
+    m_process.setReadChannel(QProcess::StandardOutput);
+    QByteArray out;
+    for (const QString& account : accounts) {
+        ASSERT_TRUE(QFile::copy(source, account + "/LastReplay.w3g"));
+        while (!out.contains(("Saved " + account + "/LastReplay.w3g to " + account + "/").toUtf8())) {
+            ASSERT_TRUE(m_process.waitForReadyRead(10'000)) << out.toStdString();
+            out += m_process.readAllStandardOutput();
+        }
+    }
+    m_process.terminate();
+    ASSERT_TRUE(m_process.waitForFinished(10'000));
+    EXPECT_EQ(m_process.exitCode(), 0);
+    out += m_process.readAllStandardOutput();
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2) << out.toStdString();
+    for (qsizetype i = 0; i < 2; ++i) {
+        const QString filed = QString::fromUtf8(lines[i]).section(" to ", 1, -1);
+        ASSERT_TRUE(filed.startsWith(accounts[i] + "/")) << filed.toStdString();
+        EXPECT_TRUE(QFileInfo(filed).isFile()) << filed.toStdString();
+        EXPECT_FALSE(QFile::exists(accounts[i] + "/LastReplay.w3g"));
+    }
+    EXPECT_TRUE(QDir(m_folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+
+    // Off: the account's game stays where the game wrote it; the chosen folder's is filed.
+    saveAllAccounts("0");
+    startWatch({"--replay-folder", m_folder});
+    ASSERT_TRUE(QFile::copy(source, accounts[0] + "/LastReplay.w3g"));
+    ASSERT_TRUE(QFile::copy(source, m_folder + "/LastReplay.w3g"));
+    out.clear();
+    while (!out.contains('\n')) {
+        ASSERT_TRUE(m_process.waitForReadyRead(10'000)) << "not filed";
+        out += m_process.readAllStandardOutput();
+    }
+    EXPECT_TRUE(out.startsWith(" Saved LastReplay.w3g to ")) << out.toStdString();
+    QThread::msleep(500);
+    m_process.terminate();
+    ASSERT_TRUE(m_process.waitForFinished(10'000));
+    out += m_process.readAllStandardOutput();
+    EXPECT_EQ(out.count('\n'), 1) << out.toStdString();
+    EXPECT_FALSE((m_startErr + m_process.readAllStandardError()).contains("also watching"));
+    EXPECT_TRUE(QFile::exists(accounts[0] + "/LastReplay.w3g"));
 }
 
 } // namespace

@@ -3,22 +3,28 @@
 // player row shows the hero window, and the toolbar opens the replay's windows.
 #include "ActionsForm.h"
 #include "ChatForm.h"
+#include "FolderWatchSet.h"
 #include "HerosForm.h"
 #include "PlayerLadderSearchForm.h"
+#include "SettingsForm.h"
+#include "SettingsStore.h"
 #include "UiTestEnv.h"
 #include "Wc3Main.h"
 #include "fixtures/ReplayWriter.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QUrl>
 
 namespace {
@@ -54,6 +60,7 @@ class MainWindowWiringTest : public QObject {
 private Q_SLOTS:
     void lastReplayIsFiledByTheRunningWindow();
     void noAutoSaveWhileTheRenameQuestionIsOpen();
+    void everyAccountsGameIsFiledWhenAsked();
     void gatewayTravelsBetweenMenuAndDialog();
     void spaceOnAPlayerShowsTheHeroWindow();
     void gatewayMenuOpensW3ChampionsProfile();
@@ -107,6 +114,66 @@ void MainWindowWiringTest::noAutoSaveWhileTheRenameQuestionIsOpen() {
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(lastReplay), 10000);
     QVERIFY(w.statusText().startsWith(QStringLiteral(" Saved LastReplay.w3g to custom/1v1/")));
     QVERIFY(QFile::exists(game));
+}
+
+void MainWindowWiringTest::everyAccountsGameIsFiledWhenAsked() {
+    uitest::Env env;
+    QVERIFY(env.ok());
+    // Two accounts of a later client in the Wine prefix, beside the classic client's replay folder.
+    const QString battleNet = QString::fromLocal8Bit(qgetenv("WINEPREFIX")) +
+                              QStringLiteral("/drive_c/users/ann/Documents/Warcraft III/BattleNet");
+    const QString accounts[] = {battleNet + QStringLiteral("/111111/Replays"),
+                                battleNet + QStringLiteral("/222222/Replays")};
+    for (const QString& account : accounts)
+        QVERIFY(QDir().mkpath(account));
+    Settings s;
+    QString gateway;
+    settings::readStore(s, gateway);
+    s.genSaveAllAccounts = QStringLiteral("1");
+    QVERIFY(settings::writeStore(s, gateway));
+
+    TFormMain w;
+    QVERIFY(TFormMainTest::DirChangeThread(w));
+    // Both accounts are followed (found through the prefix's drive C:, as the prefix names it).
+    const auto followed = [&] {
+        QStringList real;
+        if (TFormMainTest::otherFolders(w)) {
+            for (const QString& folder : TFormMainTest::otherFolders(w)->folders())
+                real << QFileInfo(folder).canonicalFilePath();
+        }
+        return real;
+    };
+    const QStringList expected = {QFileInfo(accounts[0]).canonicalFilePath(),
+                                  QFileInfo(accounts[1]).canonicalFilePath()};
+    QTRY_COMPARE_WITH_TIMEOUT(followed(), expected, 10000);
+    const QString second = TFormMainTest::otherFolders(w)->folders().at(1);
+    // A game ends in the second account: filed into that account's own folder.
+    const QString staged = env.addFile(QStringLiteral("staged.tmp"), heroGame(), env.root());
+    QVERIFY(QFile::rename(staged, accounts[1] + QStringLiteral("/LastReplay.w3g")));
+    const QString saved = QStringLiteral(" Saved %1/LastReplay.w3g to %1/custom/1v1/").arg(second);
+    QTRY_VERIFY_WITH_TIMEOUT(w.statusText().startsWith(saved), 10000);
+    QVERIFY(QFile::exists(w.statusText().section(QStringLiteral(" to "), 1, -1)));
+    QVERIFY(!QFile::exists(accounts[1] + QStringLiteral("/LastReplay.w3g")));
+
+    // Turned off in the settings dialog: the accounts' folders are no longer followed.
+    uitest::ModalAnswerer answer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<TFormSettings*>(modal);
+        QVERIFY(dialog);
+        dialog->findChild<QCheckBox*>(QStringLiteral("genSaveAllAccounts"))->setChecked(false);
+        dialog->OkButton->click();
+    });
+    TFormMainTest::ToolButton6(w)->click();
+    QVERIFY(answer.answered());
+    QVERIFY(!TFormMainTest::otherFolders(w));
+    const QString staged2 = env.addFile(QStringLiteral("staged2.tmp"), heroGame(), env.root());
+    QVERIFY(QFile::rename(staged2, accounts[0] + QStringLiteral("/LastReplay.w3g")));
+    // The chosen folder still files.
+    const QString staged3 = env.addFile(QStringLiteral("staged3.tmp"), heroGame(), env.root());
+    QVERIFY(QFile::rename(staged3, env.replayFolder() + QStringLiteral("/LastReplay.w3g")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        w.statusText().startsWith(QStringLiteral(" Saved LastReplay.w3g to custom/1v1/")), 10000);
+    QTest::qWait(500);
+    QVERIFY(QFile::exists(accounts[0] + QStringLiteral("/LastReplay.w3g")));
 }
 
 void MainWindowWiringTest::gatewayTravelsBetweenMenuAndDialog() {

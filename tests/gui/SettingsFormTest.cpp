@@ -26,11 +26,11 @@
 namespace {
 
 QStringList fields(const Settings& s) {
-    return {s.playerTemplate, s.playerSeperator, s.teamSeperator,   s.actualSeperator, s.globalTemplate,
-            s.teamOrder,      s.dateFormat,      s.smtpEnabled,     s.smtpHost,        s.smtpPort,
-            s.smtpAuthType,   s.smtpUserId,      s.smtpPassword,    s.smtpFromName,    s.smtpFromAddress,
-            s.smtpBody,       s.smtpRecipients,  s.genRunOnStartup, s.genReplayFolder, s.genLadderHost,
-            s.genGameCommand};
+    return {s.playerTemplate, s.playerSeperator,   s.teamSeperator,   s.actualSeperator, s.globalTemplate,
+            s.teamOrder,      s.dateFormat,        s.smtpEnabled,     s.smtpHost,        s.smtpPort,
+            s.smtpAuthType,   s.smtpUserId,        s.smtpPassword,    s.smtpFromName,    s.smtpFromAddress,
+            s.smtpBody,       s.smtpRecipients,    s.genRunOnStartup, s.genReplayFolder, s.genLadderHost,
+            s.genGameCommand, s.genSaveAllAccounts};
 }
 
 QSettings store() {
@@ -93,6 +93,8 @@ void editEverything(TFormSettings& f, bool runOnStartup, const QString& replayFo
     f.genReplayFolder->setEditText(replayFolder);
     f.genLadderHost->setText(QStringLiteral("eu.example.net"));
     f.genGameCommand->setText(QStringLiteral("wine /games/war3.exe"));
+    // The other way round from run at start-up, so that both rows see both states of each.
+    f.genSaveAllAccounts->setChecked(!runOnStartup);
 }
 
 } // namespace
@@ -117,6 +119,7 @@ private Q_SLOTS:
     void okTakesTextsUnchecked();
     void okReportsSettingsNotSaved();
     void placementIsKept();
+    void reopeningOpensWhereItWas();
     void generalTabReplayFolder();
     void enterPressesOkExceptInMultiLineEdits();
     void previewOfExampleGame();
@@ -155,6 +158,9 @@ void SettingsFormTest::firstRunContents() {
     QVERIFY(!f.smtpPassword->isEnabled());
     QVERIFY(!f.smtpEnabled->isChecked());
     QVERIFY(f.genRunOnStartup->isChecked());
+    QVERIFY(!f.genSaveAllAccounts->isChecked());
+    QCOMPARE(f.genSaveAllAccounts->text(), QStringLiteral("Save replays of every account"));
+    QCOMPARE(f.genSaveAllAccounts->parentWidget(), f.PageControl1->widget(2)); // the General tab
     QCOMPARE(f.visibleVariablePage(), int(TFormSettings::kPlayerPage));
     QVERIFY(f.rtVariables->widget(0)->isVisibleTo(&f));
     QVERIFY(!f.rtVariables->widget(1)->isVisibleTo(&f));
@@ -524,6 +530,7 @@ void SettingsFormTest::okStoresEveryControl() {
     expected.genReplayFolder = folder;
     expected.genLadderHost = QStringLiteral("eu.example.net");
     expected.genGameCommand = QStringLiteral("wine /games/war3.exe");
+    expected.genSaveAllAccounts = runOnStartup ? QStringLiteral("0") : QStringLiteral("1");
     QCOMPARE(fields(s), fields(expected));
 
     // The store holds the same, with the gateway.
@@ -629,6 +636,41 @@ void SettingsFormTest::placementIsKept() {
     TFormSettings again(s, gateway, nullptr);
     QCOMPARE(again.pos(), shownAt);
     QCOMPARE(again.size(), QSize(650, 584));
+}
+
+void SettingsFormTest::reopeningOpensWhereItWas() {
+    // Opened from the main window and closed again, five times: it opens where it was each time.
+    Settings s;
+    QString gateway;
+    settings::readStore(s, gateway);
+    QWidget main;
+    main.setObjectName(QStringLiteral("FormMain"));
+    main.show();
+    QPoint firstFrame;
+    for (int opening = 0; opening < 5; ++opening) {
+        QPoint frame;
+        {
+            TFormSettings f(s, gateway, nullptr, &main);
+            QTimer::singleShot(0, &f, [&] {
+                QTRY_VERIFY(f.frameGeometry() != f.geometry()); // shown with its frame
+                frame = f.frameGeometry().topLeft();
+                if (opening == 0) {
+                    f.move(140, 90); // put there by the user the first time
+                    QTRY_COMPARE(f.pos(), QPoint(140, 90));
+                    frame = f.frameGeometry().topLeft();
+                }
+                f.CancelButton->click();
+            });
+            f.exec();
+        } // closed and destroyed, as the main window does
+        if (opening == 0) {
+            firstFrame = frame;
+            QCOMPARE(firstFrame, QPoint(140, 90));
+        }
+        QCOMPARE(frame, firstFrame);
+        QCOMPARE(store().value(QStringLiteral("FormSettings/Left")).toInt(), 140);
+        QCOMPARE(store().value(QStringLiteral("FormSettings/Top")).toInt(), 90);
+    }
 }
 
 void SettingsFormTest::generalTabReplayFolder() {

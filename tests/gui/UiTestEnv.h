@@ -77,6 +77,7 @@ struct TFormMainTest {
     static auto& RenameBusy(TFormMain& w) { return w.RenameBusy; }
     static auto& TrayIcon(TFormMain& w) { return w.TrayIcon; }
     static auto& DirChangeThread(TFormMain& w) { return w.DirChangeThread; }
+    static auto& otherFolders(TFormMain& w) { return w.m_otherFolders; }
     static auto& Azeroth(TFormMain& w) { return w.Azeroth; }
     static auto& Northrend(TFormMain& w) { return w.Northrend; }
     static auto& Lordaeron(TFormMain& w) { return w.Lordaeron; }

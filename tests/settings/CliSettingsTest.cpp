@@ -67,6 +67,7 @@ TEST_F(SettingsTest, CliPrintsWhatIsLoadedWithThePasswordOnlyAsSet) {
     EXPECT_EQ(object.value("smtpBody").toString(), "one\r\ntwo");
     EXPECT_EQ(object.value("smtpPort").toString(), "25");
     EXPECT_EQ(object.value("genLadderHost").toString(), "classic.battle.net");
+    EXPECT_EQ(object.value("genSaveAllAccounts").toString(), "0");
     for (const auto& field : settings::settingFields()) {
         EXPECT_TRUE(object.value(field.name).isString()) << field.name;
     }

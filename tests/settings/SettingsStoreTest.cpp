@@ -41,6 +41,7 @@ TEST_F(SettingsTest, FirstRunGivesTheDefaults) {
     EXPECT_EQ(s.genRunOnStartup, "1");
     EXPECT_EQ(s.genLadderHost, "classic.battle.net");
     EXPECT_EQ(s.genGameCommand, "wine war3.exe");
+    EXPECT_EQ(s.genSaveAllAccounts, "0");
     for (const char* empty :
          {"smtpEnabled", "smtpHost", "smtpAuthType", "smtpUserId", "smtpPassword", "smtpFromName",
           "smtpFromAddress", "smtpBody", "smtpRecipients", "genReplayFolder"}) {
@@ -122,6 +123,23 @@ TEST_F(SettingsTest, RunOnStartupIsOneUnlessExactlyZero) {
     }
 }
 
+TEST_F(SettingsTest, SaveAllAccountsIsZeroUnlessExactlyOne) {
+    const std::pair<QVariant, const char*> cases[] = {
+        {QVariant(), "0"}, {"1", "1"},  {"0", "0"},  {"2", "0"},
+        {"", "0"},         {"01", "0"}, {" 1", "0"}, {"yes", "0"},
+    };
+    for (const auto& [stored, expected] : cases) {
+        auto st = settings::openStore();
+        if (stored.isValid()) {
+            st->setValue("genSaveAllAccounts", stored);
+        } else {
+            st->remove("genSaveAllAccounts");
+        }
+        st->sync();
+        EXPECT_EQ(load().genSaveAllAccounts, expected) << stored.toString().toStdString();
+    }
+}
+
 TEST_F(SettingsTest, GatewayMatchesOneOfTheFourExactly) {
     const std::pair<const char*, const char*> cases[] = {
         {"Lordaeron", "Lordaeron"}, {"Azeroth", "Azeroth"},   {"Northrend", "Northrend"},
@@ -187,6 +205,7 @@ Settings sample() {
     s.genReplayFolder = "/home/someone/replays";
     s.genLadderHost = "eu.battle.net";
     s.genGameCommand = "wine \"C:\\Games\\war3.exe\"";
+    s.genSaveAllAccounts = "1";
     return s;
 }
 
@@ -200,7 +219,7 @@ TEST_F(SettingsTest, SavedSettingsLoadBackUnchanged) {
     }
     EXPECT_EQ(gateway, "Kalimdor");
     EXPECT_EQ(settings::replayFolder(loaded), "/home/someone/replays");
-    EXPECT_EQ(settings::settingFields().size(), 21u);
+    EXPECT_EQ(settings::settingFields().size(), 22u);
 }
 
 QString execLine(const QString& entry) {
