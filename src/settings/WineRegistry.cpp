@@ -272,7 +272,8 @@ QString toWindowsPath(const QString& prefixDir, const QString& unixPath) {
         devices.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     bool haveC = false;
     for (const QString& entry : entries) {
-        if (entry.size() != 2 || entry.at(1) != u':' || !entry.at(0).isLetter() || entry.at(0).unicode() > 0x7f) {
+        if (entry.size() != 2 || entry.at(1) != u':' || !entry.at(0).isLetter() ||
+            entry.at(0).unicode() > 0x7f) {
             continue;
         }
         const QString target = QFileInfo(devices.filePath(entry)).canonicalFilePath();
