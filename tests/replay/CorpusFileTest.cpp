@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -61,7 +62,8 @@ void expectSame(const Wc3Info& a, const Wc3Info& b) {
     EXPECT_EQ(a.buildNumber, b.buildNumber);
     EXPECT_EQ(a.gameTime, b.gameTime);
     EXPECT_EQ(a.data.size(), b.data.size());
-    EXPECT_TRUE(std::equal(a.data.begin(), a.data.end(), b.data.begin(), b.data.end()));
+    EXPECT_TRUE(a.data.size() == b.data.size() &&
+                (a.data.empty() || std::memcmp(a.data.data(), b.data.data(), a.data.size()) == 0));
     EXPECT_EQ(a.slotCount, b.slotCount);
     EXPECT_EQ(a.chat.size(), b.chat.size());
     EXPECT_EQ(a.winnerId, b.winnerId);
