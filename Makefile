@@ -8,13 +8,14 @@
 #   make install       build the release preset and install it below PREFIX (default /usr/local)
 #   make package       build the release preset and a .deb of it in build/release/
 #   make lint          run clang-tidy (.clang-tidy) over the project's sources
+#   make windows-check cross-compile the replay reader and its tests for Windows, run them under Wine
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null || find src tests fuzz bench -name '*.cpp' -o -name '*.h')
 
-.PHONY: deps run test bench fuzz screenshots format format-check lint clean install package
+.PHONY: deps run test bench fuzz screenshots format format-check lint clean install package windows-check
 
 deps:
 	@bash scripts/install-deps.sh
@@ -68,6 +69,11 @@ lint: deps
 	cmake --preset dev
 	cmake --build --preset dev -j $(JOBS)
 	run-clang-tidy -quiet -j $(JOBS) -p build/dev '/(src|bench|fuzz)/.*\.cpp$$' '/tests/.*\.cpp$$'
+
+windows-check: deps
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+	bash scripts/windows-check.sh build/windows ../shared/corpus
 
 clean:
 	rm -rf build

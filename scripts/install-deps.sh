@@ -12,6 +12,7 @@ PACKAGES=(
   python3-aiosmtpd python3-pil xvfb xauth gnome-keyring dbus dbus-x11 libsecret-tools
   fonts-dejavu-core ca-certificates openssl
   desktop-file-utils appstream xdg-utils shared-mime-info dpkg-dev file man-db librsvg2-bin libglib2.0-bin
+  wine wine64 g++-mingw-w64-x86-64 libz-mingw-w64-dev googletest
 )
 
 missing=()

@@ -6,16 +6,13 @@
 #include "ByteReader.h"
 #include "Container.h"
 #include "RecordStream.h"
+#include "ReplayFile.h"
 #include "StartSection.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace replay;
@@ -29,67 +26,28 @@ constexpr uint32_t kFirstReforged2Version = 10100; // 2.0
 // Text the filing layer uses for "no file".
 constexpr char kNoFile[] = "0";
 
-// A file descriptor, closed when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-// Reads up to size bytes at offset into out; the bytes read.
-size_t readAt(int fd, uint8_t* out, size_t size, off_t offset) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, out + done, size - done, offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return done;
-}
-
 // Reads the part of the file at path that a replay can use. The file is opened without blocking (a
 // FIFO or device named like a replay must not hang the reader) and must be a regular file no larger
 // than any replay.
 Refusal readReplayFile(const std::string& path, std::vector<uint8_t>& image) {
-    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    struct stat st {};
-    if (fd.get() < 0) {
-        // A socket cannot be opened at all: say what it is rather than that it is missing.
-        return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? Refusal::NotRegular
-                                                                      : Refusal::CannotOpen;
-    }
-    if (::fstat(fd.get(), &st) != 0) {
+    const ReplayFile file(path);
+    if (file.kind() == ReplayFile::Kind::Missing) {
         return Refusal::CannotOpen;
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (file.kind() == ReplayFile::Kind::NotRegular) {
         return Refusal::NotRegular;
     }
-    const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
+    const uint64_t fileSize = file.size();
     if (fileSize > Wc3Info::kMaxFileSize) {
         return Refusal::FileTooLarge;
     }
     image.resize(static_cast<size_t>(std::min<uint64_t>(fileSize, kReplayPrefix)));
-    image.resize(readAt(fd.get(), image.data(), image.size(), 0));
+    image.resize(file.readAt(image.data(), image.size(), 0));
     const size_t extent = replayExtent(image.data(), image.size(), static_cast<size_t>(fileSize));
     if (extent > image.size()) {
         const size_t have = image.size();
         image.resize(extent);
-        image.resize(have + readAt(fd.get(), image.data() + have, extent - have, static_cast<off_t>(have)));
+        image.resize(have + file.readAt(image.data() + have, extent - have, have));
     }
     return Refusal::None;
 }
@@ -182,13 +140,8 @@ std::string Wc3Info::refusalText() const {
 }
 
 uint32_t ReadFileTime(const std::string& path) {
-    struct stat st {};
-    if (path.empty() || stat(path.c_str(), &st) != 0) {
-        return 0;
-    }
     std::tm local{};
-    const time_t t = st.st_mtime;
-    if (!localtime_r(&t, &local)) {
+    if (path.empty() || !modificationTime(path, local)) {
         return 0;
     }
     const int years = local.tm_year + 1900 - 1980;

@@ -264,55 +264,53 @@ QString toWindowsPath(const QString& prefixDir, const QString& unixPath) {
     if (!QDir::isAbsolutePath(unixPath)) {
         return QString();
     }
-    // Links resolve as Wine resolves them: the deepest folder of the path that exists is taken in its
-    // canonical form, the rest as written.
-    QString path = QDir::cleanPath(unixPath);
-    QString rest;
-    QString existing = path;
-    while (!QFileInfo::exists(existing) && existing != QStringLiteral("/")) {
-        const qsizetype slash = existing.lastIndexOf(u'/');
-        rest = existing.mid(slash) + rest;
-        existing = slash > 0 ? existing.left(slash) : QStringLiteral("/");
-    }
-    const QString resolved = QFileInfo(existing).canonicalFilePath();
-    if (!resolved.isEmpty()) {
-        path = resolved == QStringLiteral("/") ? (rest.isEmpty() ? resolved : rest) : resolved + rest;
-    }
-    QString bestDrive;
-    QString bestTarget;
+    const QString path = QDir::cleanPath(unixPath);
+    // The drives and the folders they map to, in name order.
+    QList<std::pair<QString, QString>> drives;
     const QDir devices(prefixDir + QStringLiteral("/dosdevices"));
     const QStringList entries =
         devices.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    bool haveC = false;
     for (const QString& entry : entries) {
-        if (entry.size() != 2 || entry.at(1) != u':' || !entry.at(0).isLetter()) {
+        if (entry.size() != 2 || entry.at(1) != u':' || !entry.at(0).isLetter() ||
+            entry.at(0).unicode() > 0x7f) {
             continue;
         }
-        QString target = QFileInfo(devices.filePath(entry)).canonicalFilePath();
-        if (target.isEmpty()) {
-            continue;
-        }
-        if (target == QStringLiteral("/")) {
-            target.clear();
-        }
-        const bool holds = path == target || path.startsWith(target + u'/');
-        if (holds && (bestDrive.isEmpty() || target.size() > bestTarget.size())) {
-            bestDrive = entry.toUpper();
-            bestTarget = target;
+        const QString target = QFileInfo(devices.filePath(entry)).canonicalFilePath();
+        if (!target.isEmpty()) {
+            drives.append({entry.toUpper(), target});
+            haveC = haveC || entry.compare(QLatin1String("c:"), Qt::CaseInsensitive) == 0;
         }
     }
-    if (bestDrive.isEmpty()) {
-        // A prefix that has not made its drive links yet still maps drive_c to C: and / to Z:.
+    if (!haveC) {
+        // A prefix that has not made its drive links yet still maps drive_c to C:.
         const QString driveC = QFileInfo(prefixDir + QStringLiteral("/drive_c")).canonicalFilePath();
-        const bool onC = !driveC.isEmpty() && (path == driveC || path.startsWith(driveC + u'/'));
-        bestDrive = onC ? QStringLiteral("C:") : QStringLiteral("Z:");
-        bestTarget = onC ? driveC : QString();
+        if (!driveC.isEmpty()) {
+            drives.append({QStringLiteral("C:"), driveC});
+        }
     }
-    QString tail = path.mid(bestTarget.size());
+    // As Wine does it: the deepest folder of the path as written that is the root of a drive (links
+    // followed only to compare it with the roots), the rest of the path as written.
+    QString ancestor = path;
+    for (;;) {
+        const QString real = QFileInfo(ancestor).canonicalFilePath();
+        for (const auto& [drive, root] : drives) {
+            if (!real.isEmpty() && real == root) {
+                QString tail = ancestor == QStringLiteral("/") ? path : path.mid(ancestor.size());
+                tail.replace(u'/', u'\\');
+                return drive + (tail.isEmpty() ? QStringLiteral("\\") : tail);
+            }
+        }
+        if (ancestor == QStringLiteral("/")) {
+            break;
+        }
+        const qsizetype slash = ancestor.lastIndexOf(u'/');
+        ancestor = slash > 0 ? ancestor.left(slash) : QStringLiteral("/");
+    }
+    // No drive holds it (none maps the root): Z:, which Wine maps to the root by default.
+    QString tail = path;
     tail.replace(u'/', u'\\');
-    if (tail.isEmpty()) {
-        tail = QStringLiteral("\\");
-    }
-    return bestDrive + tail;
+    return QStringLiteral("Z:") + tail;
 }
 
 } // namespace settings::wine

@@ -42,9 +42,11 @@ QString findEntry(const QString& dir, const QString& name);
 // letter or the drive is not mapped. Components that do not exist are kept as written.
 QString toUnixPath(const QString& prefix, const QString& windowsPath);
 
-// The Windows form of a path here, as a program running in prefix sees it: through the drive of
-// prefix/dosdevices whose target holds it (the longest match; the first in name order among equals), else
-// through Z:, which Wine maps to the root. Empty for a relative path.
+// The Windows form of a path here, as a program running in prefix sees it, found the way Wine finds
+// it: the deepest folder of the path (as written) that is the root of a drive of prefix/dosdevices
+// (compared after following links; the first drive in name order among equals), followed by the rest
+// of the path as written; without such a folder, Z: (which Wine maps to the root) and the absolute
+// path. A prefix without dosdevices maps drive_c to C:. Empty for a relative path.
 QString toWindowsPath(const QString& prefix, const QString& unixPath);
 
 } // namespace settings::wine

@@ -517,8 +517,10 @@ QWidget* TFormSettings::buildGeneralTab() {
     form->addRow(hostLabel, genLadderHost);
 
     genGameCommand = named(new QLineEdit, "genGameCommand");
-    genGameCommand->setToolTip(QStringLiteral("The command that starts the game; \"-loadfile\" and the "
-                                              "replay's path are added to it"));
+    genGameCommand->setToolTip(
+        QStringLiteral("The command that starts the game; \"-loadfile\" and the "
+                       "replay's path are added to it. With \"wine war3.exe\" the game "
+                       "is the client found in the replay's Wine prefix"));
     QLabel* commandLabel = plainLabel(QStringLiteral("Game Command"));
     commandLabel->setBuddy(genGameCommand);
     form->addRow(commandLabel, genGameCommand);

@@ -632,7 +632,10 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
         } else if (key == Qt::Key_Escape) {
             code = 27;
         }
-        if (code != 0 && watched == VirtualExplorerListview1) {
+        // Enter that ends an in-place rename is passed on from the editor to the list as well; it
+        // belongs to the editor, so it starts no game.
+        const bool editing = VirtualExplorerListview1->indexWidget(VirtualExplorerListview1->currentIndex());
+        if (code != 0 && watched == VirtualExplorerListview1 && !editing) {
             VirtualExplorerListview1KeyPress(code);
         } else if (code != 0 && watched == PlayerView) {
             PlayerViewKeyPress(code);

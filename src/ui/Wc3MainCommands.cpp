@@ -152,8 +152,12 @@ void TFormMain::ToolButton11Click() {
 
 void TFormMain::VirtualExplorerListview1DblClick() {
     const QStringList paths = GetSelectedPaths();
-    if (!paths.isEmpty()) {
-        view::launchGame(paths.first(), settings, settings::InstallPath());
+    if (paths.isEmpty()) {
+        return;
+    }
+    const QString reason = view::launchGame(paths.first(), settings, settings::InstallPath());
+    if (!reason.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Watch replay"), reason);
     }
 }
 

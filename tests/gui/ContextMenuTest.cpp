@@ -214,9 +214,12 @@ private Q_SLOTS:
         QLineEdit* edit = openEditor(TFormMainTest::VirtualExplorerListview1(w));
         QVERIFY(edit);
         QCOMPARE(edit->text(), QStringLiteral("a.w3g"));
+        // Enter ends the rename only: it starts no game, so no message about the game either.
+        uitest::ModalAnswerer noDialog([](QWidget* modal) { modal->close(); });
         typeAndCommit(edit, QStringLiteral("final game.w3g"));
         const QString renamed = env.replayFolder() + QStringLiteral("/final game.w3g");
         QTRY_VERIFY(QFile::exists(renamed));
+        QVERIFY(!noDialog.answered());
         QVERIFY(!QFile::exists(a));
         // The shown replay follows its file.
         QCOMPARE(TFormMainTest::currentReplayPath(w), renamed);

@@ -1,10 +1,15 @@
-// Starting the game on a replay: a script stands in for the game and records its arguments and
-// working folder.
+// Starting the game on a replay with the user's own command: a script stands in for the user's
+// program and records its arguments and working folder (the real Wine and a Windows stand-in for the
+// game are the Wine tests'); and the reason shown by the main window when the game cannot start.
 #include "GameCommand.h"
+#include "SettingsStore.h"
+#include "UiTestEnv.h"
 #include "WindowFixtures.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QTreeView>
 #include <QtTest>
 
 using namespace view;
@@ -51,12 +56,12 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void startsCommandInInstallFolder();
-    void wineGetsWindowsPath();
     void winePathOf_data();
     void winePathOf();
-    void defaultCommand();
+    void wineWords();
     void quotedCommandWords();
-    void failuresReturnFalse();
+    void failuresGiveReasons();
+    void watchReplayShowsTheReason();
 
 private:
     QTemporaryDir m_root;
@@ -81,7 +86,6 @@ void GameLaunchTest::initTestCase() {
     m_record = m_root.path() + "/record.txt";
     QVERIFY(QDir().mkpath(m_root.path() + "/bin"));
     QVERIFY(writeScript(m_root.path() + "/bin/game", m_record));
-    QVERIFY(writeScript(m_root.path() + "/bin/wine", m_record));
     QVERIFY(QDir().mkpath(m_root.path() + "/my bin"));
     QVERIFY(writeScript(m_root.path() + "/my bin/game", m_record));
 }
@@ -95,22 +99,12 @@ void GameLaunchTest::startsCommandInInstallFolder() {
     settings.genGameCommand = m_root.path() + "/bin/game --windowed";
     // Characters a shell would act on are passed on as they are.
     const QString replay = m_root.path() + "/games/replays/My Game $(touch pwned); `x` 'q'.w3g";
-    QVERIFY(launchGame(replay, settings, m_install));
+    QCOMPARE(launchGame(replay, settings, m_install), QString());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_record), 10000);
     const QStringList record = readRecord(m_record);
     QCOMPARE(record, (QStringList{canonical(m_install), "--windowed", "-loadfile", replay}));
     QVERIFY(!QFile::exists(m_install + "/pwned"));
     QVERIFY(!QFile::exists(m_root.path() + "/games/replays/pwned"));
-}
-
-void GameLaunchTest::wineGetsWindowsPath() {
-    Settings settings;
-    settings.genGameCommand = m_root.path() + "/bin/wine war3.exe";
-    const QString replay = m_install + "/replay/bob vs alice.w3g";
-    QVERIFY(launchGame(replay, settings, m_install));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_record), 10000);
-    QCOMPARE(readRecord(m_record), (QStringList{canonical(m_install), "war3.exe", "-loadfile",
-                                                "C:\\Games\\Warcraft III\\replay\\bob vs alice.w3g"}));
 }
 
 void GameLaunchTest::winePathOf_data() {
@@ -135,34 +129,65 @@ void GameLaunchTest::winePathOf() {
     QCOMPARE(view::winePathOf(path), expected);
 }
 
-void GameLaunchTest::defaultCommand() {
-    Settings settings; // genGameCommand empty: the default "wine war3.exe"
-    const GameCommand command = gameCommand(m_install + "/replay/r.w3g", settings, m_install);
-    QCOMPARE(command.program, QString("wine"));
-    QCOMPARE(command.arguments,
-             (QStringList{"war3.exe", "-loadfile", "C:\\Games\\Warcraft III\\replay\\r.w3g"}));
-    QCOMPARE(command.workingFolder, m_install);
+void GameLaunchTest::wineWords() {
     QVERIFY(commandRunsWine({"/usr/bin/wine64", "war3.exe"}));
+    QVERIFY(commandRunsWine({"env", "WINEPREFIX=/p", "wine-staging", "war3.exe"}));
     QVERIFY(!commandRunsWine({"/opt/game/war3", "-window"}));
+    QVERIFY(!commandRunsWine({"/opt/winery/war3"}));
 }
 
 void GameLaunchTest::quotedCommandWords() {
     Settings settings;
     settings.genGameCommand = "\"" + m_root.path() + "/my bin/game\" \"two words\" -opengl";
     const QString replay = m_root.path() + "/games/replays/r.w3g";
-    QVERIFY(launchGame(replay, settings, QString()));
+    QCOMPARE(launchGame(replay, settings, QString()), QString());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_record), 10000);
     const QStringList record = readRecord(m_record);
     // Without an install folder the game starts in the current folder.
     QCOMPARE(record, (QStringList{QDir::currentPath(), "two words", "-opengl", "-loadfile", replay}));
 }
 
-void GameLaunchTest::failuresReturnFalse() {
+void GameLaunchTest::failuresGiveReasons() {
     Settings settings;
     settings.genGameCommand = m_root.path() + "/bin/no-such-game";
-    QVERIFY(!launchGame(m_root.path() + "/games/replays/r.w3g", settings, m_install));
+    QCOMPARE(launchGame(m_root.path() + "/games/replays/r.w3g", settings, m_install),
+             "The program \"" + m_root.path() +
+                 "/bin/no-such-game\" of the command that starts the game was not found.");
     settings.genGameCommand = m_root.path() + "/bin/game";
-    QVERIFY(!launchGame(QString(), settings, m_install));
+    QCOMPARE(launchGame(QString(), settings, m_install), QStringLiteral("No replay is selected."));
+    QVERIFY(!QFile::exists(m_record));
+}
+
+void GameLaunchTest::watchReplayShowsTheReason() {
+    // A prefix whose registry names the game's folder, with no game in it.
+    uitest::Env env;
+    QVERIFY(env.ok());
+    const QString replay = env.addFile("a.w3g", "Warcraft III recorded game");
+    TFormMain w;
+    QVERIFY(uitest::waitForFiles(w, 1));
+    QVERIFY(uitest::selectFiles(w, {replay}));
+    const auto watch = [&](Qt::Key key) {
+        QString shown;
+        uitest::ModalAnswerer answer([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            shown = box->windowTitle() + ": " + box->text();
+            box->accept();
+        });
+        QTest::keyClick(TFormMainTest::VirtualExplorerListview1(w), key);
+        return answer.answered() ? shown : QString();
+    };
+    QVERIFY(watch(Qt::Key_Return).startsWith("Watch replay: The game was not found."));
+
+    // The game in its folder, but no Wine on the PATH.
+    const QString path = qEnvironmentVariable("PATH");
+    QVERIFY(writeScript(QFileInfo(env.replayFolder()).path() + "/war3.exe", m_record));
+    qputenv("PATH", QFile::encodeName(env.root() + "/no programs"));
+    const QString shown = watch(Qt::Key_Space);
+    qputenv("PATH", path.toLocal8Bit());
+    QCOMPARE(shown, "Watch replay: The game was found in the Wine prefix " +
+                        qEnvironmentVariable("WINEPREFIX") +
+                        ", but Wine is not installed: the program \"wine\" is not on the PATH.");
     QVERIFY(!QFile::exists(m_record));
 }
 

@@ -4,10 +4,12 @@
 #include "fixtures/ReplayWriter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <system_error>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -421,13 +423,19 @@ TEST(Actions, TheRenumberingOf202IsChosenByMetadataOrData) {
 }
 
 TEST(ReadFileTimeTest, MissingFileGivesZeroAndAFileGivesItsDosTime) {
+    namespace fs = std::filesystem;
     EXPECT_EQ(ReadFileTime("/nonexistent/file.w3g"), 0u);
     EXPECT_EQ(ReadFileTime(""), 0u);
-    char name[] = "/tmp/kesta-filetime-XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    struct timespec times[2] = {};
+    const fs::path file =
+        fs::temp_directory_path() / ("kesta-filetime-" + std::to_string(std::random_device{}()) + ".w3g");
+    ASSERT_TRUE(fixtures::writeFile(file.string(), Bytes{1, 2, 3}));
+    // Sets the file's last change to the moment t (seconds since 1970, UTC).
+    const auto changedAt = [&](std::time_t t) {
+        std::error_code error;
+        fs::last_write_time(
+            file, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(t)), error);
+        return !error;
+    };
     std::tm local{};
     local.tm_year = 2004 - 1900;
     local.tm_mon = 6;
@@ -436,14 +444,12 @@ TEST(ReadFileTimeTest, MissingFileGivesZeroAndAFileGivesItsDosTime) {
     local.tm_min = 45;
     local.tm_sec = 31;
     local.tm_isdst = -1;
-    times[0].tv_sec = times[1].tv_sec = mktime(&local);
-    ASSERT_EQ(utimensat(AT_FDCWD, name, times, 0), 0);
+    ASSERT_TRUE(changedAt(std::mktime(&local)));
     const uint32_t expected = ((24u << 9 | 7u << 5 | 15u) << 16) | (13u << 11 | 45u << 5 | 15u);
-    EXPECT_EQ(ReadFileTime(name), expected);
-    times[0].tv_sec = times[1].tv_sec = 0; // 1970: before DOS time begins
-    ASSERT_EQ(utimensat(AT_FDCWD, name, times, 0), 0);
-    EXPECT_EQ(ReadFileTime(name), 0u);
-    unlink(name);
+    EXPECT_EQ(ReadFileTime(file.string()), expected);
+    ASSERT_TRUE(changedAt(0)); // 1970: before DOS time begins
+    EXPECT_EQ(ReadFileTime(file.string()), 0u);
+    fs::remove(file);
 }
 
 TEST(Refusal, EachRefusedFileSaysWhy) {
