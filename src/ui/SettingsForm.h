@@ -60,7 +60,40 @@ public:
     QString previewMatchup() const;
     QString previewFileName() const;
 
-    // The controls, each with its objectName equal to its member name.
+public Q_SLOTS:
+    void FormCreate();
+    void PlayerNameChange(QAbstractButton* button);
+    void GlobalChange(QAbstractButton* button);
+    void rtPlayerTemplateEnter();
+    void rtGlobalTemplateEnter();
+    void rtPlayerSeperatorEnter();
+    void smtpAuthTypeChange();
+    void OkButtonClick();
+    void CancelButtonClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildRenameTab();
+    QWidget* buildPlayerPage();
+    QWidget* buildGlobalPage();
+    QWidget* buildMailTab();
+    QWidget* buildGeneralTab();
+    void showVariablePage(int page);
+    void updatePreview();
+    void browseReplayFolder();
+
+    Settings& m_settings;
+    const QString m_gateway;
+    const Wc3Info* m_previewReplay = nullptr;
+    struct ExampleReplay;
+    std::unique_ptr<ExampleReplay> m_example;
+    TAZLocationStore* AZLocationStore1 = nullptr;
+
+    // The controls, each with its objectName equal to its member name; tests reach them through
+    // TFormSettingsTest.
+    friend struct TFormSettingsTest;
     QTabWidget* PageControl1 = nullptr;
     // Tab "Rename Template".
     TemplateEdit* rtPlayerTemplate = nullptr;
@@ -99,35 +132,4 @@ public:
     // The bar along the bottom.
     QPushButton* OkButton = nullptr;
     QPushButton* CancelButton = nullptr;
-
-public Q_SLOTS:
-    void FormCreate();
-    void PlayerNameChange(QAbstractButton* button);
-    void GlobalChange(QAbstractButton* button);
-    void rtPlayerTemplateEnter();
-    void rtGlobalTemplateEnter();
-    void rtPlayerSeperatorEnter();
-    void smtpAuthTypeChange();
-    void OkButtonClick();
-    void CancelButtonClick();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QWidget* buildRenameTab();
-    QWidget* buildPlayerPage();
-    QWidget* buildGlobalPage();
-    QWidget* buildMailTab();
-    QWidget* buildGeneralTab();
-    void showVariablePage(int page);
-    void updatePreview();
-    void browseReplayFolder();
-
-    Settings& m_settings;
-    const QString m_gateway;
-    const Wc3Info* m_previewReplay = nullptr;
-    struct ExampleReplay;
-    std::unique_ptr<ExampleReplay> m_example;
-    TAZLocationStore* AZLocationStore1 = nullptr;
 };

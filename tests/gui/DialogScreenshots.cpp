@@ -1,6 +1,7 @@
 // Writes PNG pictures of the settings dialog's tabs into the folder given as the argument, with the
 // name preview computed for a real replay of the corpus (or the example game when there is none).
 #include "DialogTestEnv.h"
+#include "FormTestAccess.h"
 #include "SettingsForm.h"
 #include "SettingsStore.h"
 #include "Wc3Info.h"
@@ -65,9 +66,9 @@ int main(int argc, char** argv) {
     bool ok = save(dialog, folder, QStringLiteral("settings-1-rename-template.png"));
     dialog.rtGlobalTemplateEnter();
     ok = save(dialog, folder, QStringLiteral("settings-1-rename-template-global.png")) && ok;
-    dialog.PageControl1->setCurrentIndex(1);
+    TFormSettingsTest::PageControl1(dialog)->setCurrentIndex(1);
     ok = save(dialog, folder, QStringLiteral("settings-2-email-forwarding.png")) && ok;
-    dialog.PageControl1->setCurrentIndex(2);
+    TFormSettingsTest::PageControl1(dialog)->setCurrentIndex(2);
     ok = save(dialog, folder, QStringLiteral("settings-3-general.png")) && ok;
     return ok ? 0 : 1;
 }

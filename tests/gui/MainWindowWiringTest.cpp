@@ -4,6 +4,7 @@
 #include "ActionsForm.h"
 #include "ChatForm.h"
 #include "FolderWatchSet.h"
+#include "FormTestAccess.h"
 #include "HerosForm.h"
 #include "PlayerLadderSearchForm.h"
 #include "SettingsForm.h"
@@ -160,7 +161,7 @@ void MainWindowWiringTest::everyAccountsGameIsFiledWhenAsked() {
         auto* dialog = qobject_cast<TFormSettings*>(modal);
         QVERIFY(dialog);
         dialog->findChild<QCheckBox*>(QStringLiteral("genSaveAllAccounts"))->setChecked(false);
-        dialog->OkButton->click();
+        TFormSettingsTest::OkButton(*dialog)->click();
     });
     TFormMainTest::ToolButton6(w)->click();
     QVERIFY(answer.answered());

@@ -2,6 +2,7 @@
 // login fields, OK and the ways of closing without it, and the name preview.
 #include "SettingsForm.h"
 #include "DialogTestEnv.h"
+#include "FormTestAccess.h"
 #include "SettingsStore.h"
 #include "Wc3Info.h"
 #include "fixtures/ReplayWriter.h"
@@ -50,7 +51,7 @@ QMap<QString, QVariant> storedValues() {
 }
 
 QPushButton* variableButton(const TFormSettings& f, const QString& caption) {
-    for (QPushButton* b : f.rtVariables->findChildren<QPushButton*>())
+    for (QPushButton* b : TFormSettingsTest::rtVariables(f)->findChildren<QPushButton*>())
         if (b->text() == caption)
             return b;
     return nullptr;
@@ -72,29 +73,29 @@ void clickVariable(TFormSettings& f, const char* caption) {
 
 // Sets every control to a value other than its first-run one.
 void editEverything(TFormSettings& f, bool runOnStartup, const QString& replayFolder) {
-    f.rtPlayerTemplate->setText(QStringLiteral("$Name[$Color]"));
-    f.rtActualSeperator->setText(QStringLiteral("/"));
-    f.rtPlayerSeperator->setText(QStringLiteral("+"));
-    f.rtTeamSeperator->setText(QStringLiteral(" - "));
-    f.rtGlobalTemplate->setText(QStringLiteral("$Map $Teams"));
-    f.rtLossFirst->click();
-    f.rtDateFormat->setText(QStringLiteral("D.M.Y"));
-    f.smtpEnabled->setChecked(true);
-    f.smtpHost->setText(QStringLiteral("mail.example.org"));
-    f.smtpPort->setText(QStringLiteral("587"));
-    f.smtpAuthType->setCurrentIndex(1);
-    f.smtpUserId->setText(QStringLiteral("ann"));
-    f.smtpPassword->setText(QStringLiteral("p@ss word"));
-    f.smtpFromName->setText(QStringLiteral("Ann"));
-    f.smtpFromAddress->setText(QStringLiteral("ann@example.org"));
-    f.smtpBody->setPlainText(QStringLiteral("Hello\nSee the attached replay"));
-    f.smtpRecipients->setPlainText(QStringLiteral("a@example.org,\nb@example.org"));
-    f.genRunOnStartup->setChecked(runOnStartup);
-    f.genReplayFolder->setEditText(replayFolder);
-    f.genLadderHost->setText(QStringLiteral("eu.example.net"));
-    f.genGameCommand->setText(QStringLiteral("wine /games/war3.exe"));
+    TFormSettingsTest::rtPlayerTemplate(f)->setText(QStringLiteral("$Name[$Color]"));
+    TFormSettingsTest::rtActualSeperator(f)->setText(QStringLiteral("/"));
+    TFormSettingsTest::rtPlayerSeperator(f)->setText(QStringLiteral("+"));
+    TFormSettingsTest::rtTeamSeperator(f)->setText(QStringLiteral(" - "));
+    TFormSettingsTest::rtGlobalTemplate(f)->setText(QStringLiteral("$Map $Teams"));
+    TFormSettingsTest::rtLossFirst(f)->click();
+    TFormSettingsTest::rtDateFormat(f)->setText(QStringLiteral("D.M.Y"));
+    TFormSettingsTest::smtpEnabled(f)->setChecked(true);
+    TFormSettingsTest::smtpHost(f)->setText(QStringLiteral("mail.example.org"));
+    TFormSettingsTest::smtpPort(f)->setText(QStringLiteral("587"));
+    TFormSettingsTest::smtpAuthType(f)->setCurrentIndex(1);
+    TFormSettingsTest::smtpUserId(f)->setText(QStringLiteral("ann"));
+    TFormSettingsTest::smtpPassword(f)->setText(QStringLiteral("p@ss word"));
+    TFormSettingsTest::smtpFromName(f)->setText(QStringLiteral("Ann"));
+    TFormSettingsTest::smtpFromAddress(f)->setText(QStringLiteral("ann@example.org"));
+    TFormSettingsTest::smtpBody(f)->setPlainText(QStringLiteral("Hello\nSee the attached replay"));
+    TFormSettingsTest::smtpRecipients(f)->setPlainText(QStringLiteral("a@example.org,\nb@example.org"));
+    TFormSettingsTest::genRunOnStartup(f)->setChecked(runOnStartup);
+    TFormSettingsTest::genReplayFolder(f)->setEditText(replayFolder);
+    TFormSettingsTest::genLadderHost(f)->setText(QStringLiteral("eu.example.net"));
+    TFormSettingsTest::genGameCommand(f)->setText(QStringLiteral("wine /games/war3.exe"));
     // The other way round from run at start-up, so that both rows see both states of each.
-    f.genSaveAllAccounts->setChecked(!runOnStartup);
+    TFormSettingsTest::genSaveAllAccounts(f)->setChecked(!runOnStartup);
 }
 
 } // namespace
@@ -138,32 +139,35 @@ void SettingsFormTest::firstRunContents() {
     QCOMPARE(f.objectName(), QStringLiteral("FormSettings"));
     QCOMPARE(f.windowTitle(), QStringLiteral("Rename Template"));
     QCOMPARE(f.size(), QSize(650, 584));
-    QCOMPARE(f.PageControl1->count(), 3);
-    QCOMPARE(f.PageControl1->tabText(0), QStringLiteral("Rename Template"));
-    QCOMPARE(f.PageControl1->tabText(1), QStringLiteral("Email Forwarding"));
-    QCOMPARE(f.PageControl1->tabText(2), QStringLiteral("General"));
-    QCOMPARE(f.PageControl1->currentIndex(), 0);
+    QCOMPARE(TFormSettingsTest::PageControl1(f)->count(), 3);
+    QCOMPARE(TFormSettingsTest::PageControl1(f)->tabText(0), QStringLiteral("Rename Template"));
+    QCOMPARE(TFormSettingsTest::PageControl1(f)->tabText(1), QStringLiteral("Email Forwarding"));
+    QCOMPARE(TFormSettingsTest::PageControl1(f)->tabText(2), QStringLiteral("General"));
+    QCOMPARE(TFormSettingsTest::PageControl1(f)->currentIndex(), 0);
 
-    QCOMPARE(f.rtPlayerTemplate->text(), QStringLiteral("$Name($RaceShort$ASeperator$ARaceShort)"));
-    QCOMPARE(f.rtGlobalTemplate->text(), QStringLiteral("[$Date]$Teams"));
-    QCOMPARE(f.rtPlayerSeperator->text(), QStringLiteral(","));
-    QCOMPARE(f.rtTeamSeperator->text(), QStringLiteral(" vs "));
-    QCOMPARE(f.rtActualSeperator->text(), QStringLiteral("~"));
-    QVERIFY(f.rtWinFirst->isChecked());
-    QVERIFY(!f.rtLossFirst->isChecked());
-    QCOMPARE(f.rtDateFormat->text(), QStringLiteral("Y-M-D"));
-    QCOMPARE(f.smtpPort->text(), QStringLiteral("25"));
-    QCOMPARE(f.smtpAuthType->currentText(), QStringLiteral("None"));
-    QVERIFY(!f.smtpUserId->isEnabled());
-    QVERIFY(!f.smtpPassword->isEnabled());
-    QVERIFY(!f.smtpEnabled->isChecked());
-    QVERIFY(f.genRunOnStartup->isChecked());
-    QVERIFY(!f.genSaveAllAccounts->isChecked());
-    QCOMPARE(f.genSaveAllAccounts->text(), QStringLiteral("Save replays of every account"));
-    QCOMPARE(f.genSaveAllAccounts->parentWidget(), f.PageControl1->widget(2)); // the General tab
+    QCOMPARE(TFormSettingsTest::rtPlayerTemplate(f)->text(),
+             QStringLiteral("$Name($RaceShort$ASeperator$ARaceShort)"));
+    QCOMPARE(TFormSettingsTest::rtGlobalTemplate(f)->text(), QStringLiteral("[$Date]$Teams"));
+    QCOMPARE(TFormSettingsTest::rtPlayerSeperator(f)->text(), QStringLiteral(","));
+    QCOMPARE(TFormSettingsTest::rtTeamSeperator(f)->text(), QStringLiteral(" vs "));
+    QCOMPARE(TFormSettingsTest::rtActualSeperator(f)->text(), QStringLiteral("~"));
+    QVERIFY(TFormSettingsTest::rtWinFirst(f)->isChecked());
+    QVERIFY(!TFormSettingsTest::rtLossFirst(f)->isChecked());
+    QCOMPARE(TFormSettingsTest::rtDateFormat(f)->text(), QStringLiteral("Y-M-D"));
+    QCOMPARE(TFormSettingsTest::smtpPort(f)->text(), QStringLiteral("25"));
+    QCOMPARE(TFormSettingsTest::smtpAuthType(f)->currentText(), QStringLiteral("None"));
+    QVERIFY(!TFormSettingsTest::smtpUserId(f)->isEnabled());
+    QVERIFY(!TFormSettingsTest::smtpPassword(f)->isEnabled());
+    QVERIFY(!TFormSettingsTest::smtpEnabled(f)->isChecked());
+    QVERIFY(TFormSettingsTest::genRunOnStartup(f)->isChecked());
+    QVERIFY(!TFormSettingsTest::genSaveAllAccounts(f)->isChecked());
+    QCOMPARE(TFormSettingsTest::genSaveAllAccounts(f)->text(),
+             QStringLiteral("Save replays of every account"));
+    QCOMPARE(TFormSettingsTest::genSaveAllAccounts(f)->parentWidget(),
+             TFormSettingsTest::PageControl1(f)->widget(2)); // the General tab
     QCOMPARE(f.visibleVariablePage(), int(TFormSettings::kPlayerPage));
-    QVERIFY(f.rtVariables->widget(0)->isVisibleTo(&f));
-    QVERIFY(!f.rtVariables->widget(1)->isVisibleTo(&f));
+    QVERIFY(TFormSettingsTest::rtVariables(f)->widget(0)->isVisibleTo(&f));
+    QVERIFY(!TFormSettingsTest::rtVariables(f)->widget(1)->isVisibleTo(&f));
 
     // Opening the dialog writes nothing: no start-up entry until the first OK.
     QVERIFY(!QFile::exists(m_env.autostartEntry()));
@@ -204,7 +208,7 @@ void SettingsFormTest::controlsAndHints() {
         {"$ARaceLong", "Player Race (Actual race if player was random)", "Actual Player Race (If Random)"},
         {"$ASeperator", "Seperator for actual race", "Seperator When Random"},
     };
-    QWidget* playerPage = f.rtVariables->widget(TFormSettings::kPlayerPage);
+    QWidget* playerPage = TFormSettingsTest::rtVariables(f)->widget(TFormSettings::kPlayerPage);
     QStringList playerLabels;
     for (QLabel* l : playerPage->findChildren<QLabel*>())
         playerLabels << l->text();
@@ -216,8 +220,8 @@ void SettingsFormTest::controlsAndHints() {
         QVERIFY2(!(b->focusPolicy() & Qt::TabFocus), v.caption);
         QVERIFY2(playerLabels.contains(QString::fromLatin1(v.label)), v.label);
     }
-    QVERIFY(!(f.rtActualSeperator->focusPolicy() & Qt::TabFocus));
-    QVERIFY(playerPage->isAncestorOf(f.rtActualSeperator));
+    QVERIFY(!(TFormSettingsTest::rtActualSeperator(f)->focusPolicy() & Qt::TabFocus));
+    QVERIFY(playerPage->isAncestorOf(TFormSettingsTest::rtActualSeperator(f)));
 
     const struct {
         const char* caption;
@@ -231,7 +235,7 @@ void SettingsFormTest::controlsAndHints() {
         {"$Length", "Replay Length", "Replay Length"},
         {"$Type", "Game Type (WAR3 / W3XP)", "Game Type (WAR3 / W3XP)"},
     };
-    QWidget* globalPage = f.rtVariables->widget(TFormSettings::kGlobalPage);
+    QWidget* globalPage = TFormSettingsTest::rtVariables(f)->widget(TFormSettings::kGlobalPage);
     QStringList globalLabels;
     for (QLabel* l : globalPage->findChildren<QLabel*>())
         globalLabels << l->text();
@@ -242,17 +246,18 @@ void SettingsFormTest::controlsAndHints() {
         QCOMPARE(b->toolTip(), QString::fromLatin1(v.hint));
         QVERIFY2(globalLabels.contains(QString::fromLatin1(v.label)), v.label);
     }
-    QVERIFY(globalPage->isAncestorOf(f.rtDateFormat));
+    QVERIFY(globalPage->isAncestorOf(TFormSettingsTest::rtDateFormat(f)));
 
     // The team order: one exclusive group with its hint.
-    QCOMPARE(f.rtTeamOrder->toolTip(), QStringLiteral("Team Order. Only applies for 1v1"));
-    QCOMPARE(f.rtWinFirst->text(), QStringLiteral("Win First"));
-    QCOMPARE(f.rtLossFirst->text(), QStringLiteral("Loss First"));
-    QTest::mouseClick(f.rtWinFirst, Qt::LeftButton);
-    QVERIFY(f.rtWinFirst->isChecked());
-    QTest::mouseClick(f.rtLossFirst, Qt::LeftButton);
-    QVERIFY(f.rtLossFirst->isChecked());
-    QVERIFY(!f.rtWinFirst->isChecked());
+    QCOMPARE(TFormSettingsTest::rtTeamOrder(f)->toolTip(),
+             QStringLiteral("Team Order. Only applies for 1v1"));
+    QCOMPARE(TFormSettingsTest::rtWinFirst(f)->text(), QStringLiteral("Win First"));
+    QCOMPARE(TFormSettingsTest::rtLossFirst(f)->text(), QStringLiteral("Loss First"));
+    QTest::mouseClick(TFormSettingsTest::rtWinFirst(f), Qt::LeftButton);
+    QVERIFY(TFormSettingsTest::rtWinFirst(f)->isChecked());
+    QTest::mouseClick(TFormSettingsTest::rtLossFirst(f), Qt::LeftButton);
+    QVERIFY(TFormSettingsTest::rtLossFirst(f)->isChecked());
+    QVERIFY(!TFormSettingsTest::rtWinFirst(f)->isChecked());
 
     // The mail tab's hints; the password shows a star per character.
     const struct {
@@ -275,16 +280,17 @@ void SettingsFormTest::controlsAndHints() {
         QVERIFY2(widget != nullptr, h.name);
         QCOMPARE(widget->toolTip(), QString::fromLatin1(h.hint));
     }
-    QVERIFY(f.smtpFromAddress->toolTip().startsWith(QLatin1String("The from email address (e.g. ")));
-    QCOMPARE(f.smtpEnabled->text(), QStringLiteral("Email Forwarding Enabled"));
-    QCOMPARE(f.smtpAuthType->count(), 2);
-    QCOMPARE(f.smtpAuthType->itemText(0), QStringLiteral("None"));
-    QCOMPARE(f.smtpAuthType->itemText(1), QStringLiteral("Login"));
-    f.smtpPassword->setText(QStringLiteral("abc"));
-    QCOMPARE(f.smtpPassword->displayText(), QStringLiteral("***"));
-    QCOMPARE(f.genRunOnStartup->text(), QStringLiteral("Run On Windows Startup"));
-    QVERIFY(f.OkButton->isDefault());
-    QCOMPARE(f.CancelButton->text(), QStringLiteral("Cancel"));
+    QVERIFY(TFormSettingsTest::smtpFromAddress(f)->toolTip().startsWith(
+        QLatin1String("The from email address (e.g. ")));
+    QCOMPARE(TFormSettingsTest::smtpEnabled(f)->text(), QStringLiteral("Email Forwarding Enabled"));
+    QCOMPARE(TFormSettingsTest::smtpAuthType(f)->count(), 2);
+    QCOMPARE(TFormSettingsTest::smtpAuthType(f)->itemText(0), QStringLiteral("None"));
+    QCOMPARE(TFormSettingsTest::smtpAuthType(f)->itemText(1), QStringLiteral("Login"));
+    TFormSettingsTest::smtpPassword(f)->setText(QStringLiteral("abc"));
+    QCOMPARE(TFormSettingsTest::smtpPassword(f)->displayText(), QStringLiteral("***"));
+    QCOMPARE(TFormSettingsTest::genRunOnStartup(f)->text(), QStringLiteral("Run On Windows Startup"));
+    QVERIFY(TFormSettingsTest::OkButton(f)->isDefault());
+    QCOMPARE(TFormSettingsTest::CancelButton(f)->text(), QStringLiteral("Cancel"));
 }
 
 void SettingsFormTest::variableButtonsInsertAtCaret() {
@@ -294,34 +300,38 @@ void SettingsFormTest::variableButtonsInsertAtCaret() {
     TFormSettings f(s, gateway, nullptr);
     QVERIFY(showAndActivate(f));
 
-    f.rtPlayerTemplate->setText(QStringLiteral("$Name($RaceShort)"));
-    f.rtPlayerTemplate->setFocus();
-    f.rtPlayerTemplate->setCursorPosition(5);
+    TFormSettingsTest::rtPlayerTemplate(f)->setText(QStringLiteral("$Name($RaceShort)"));
+    TFormSettingsTest::rtPlayerTemplate(f)->setFocus();
+    TFormSettingsTest::rtPlayerTemplate(f)->setCursorPosition(5);
     clickVariable(f, "$Color");
-    QCOMPARE(f.rtPlayerTemplate->text(), QStringLiteral("$Name$Color($RaceShort)"));
-    QCOMPARE(f.rtPlayerTemplate->cursorPosition(), 11);
-    QVERIFY(f.rtPlayerTemplate->hasFocus());
+    QCOMPARE(TFormSettingsTest::rtPlayerTemplate(f)->text(), QStringLiteral("$Name$Color($RaceShort)"));
+    QCOMPARE(TFormSettingsTest::rtPlayerTemplate(f)->cursorPosition(), 11);
+    QVERIFY(TFormSettingsTest::rtPlayerTemplate(f)->hasFocus());
     // Repeated clicks insert in sequence.
     clickVariable(f, "$Handicap");
-    QCOMPARE(f.rtPlayerTemplate->text(), QStringLiteral("$Name$Color$Handicap($RaceShort)"));
+    QCOMPARE(TFormSettingsTest::rtPlayerTemplate(f)->text(),
+             QStringLiteral("$Name$Color$Handicap($RaceShort)"));
 
     // A selection is replaced.
-    const QString text = f.rtPlayerTemplate->text();
-    f.rtPlayerTemplate->setSelection(text.indexOf('('), int(QStringLiteral("($RaceShort)").size()));
+    const QString text = TFormSettingsTest::rtPlayerTemplate(f)->text();
+    TFormSettingsTest::rtPlayerTemplate(f)->setSelection(text.indexOf('('),
+                                                         int(QStringLiteral("($RaceShort)").size()));
     clickVariable(f, "$RaceLong");
-    QCOMPARE(f.rtPlayerTemplate->text(), QStringLiteral("$Name$Color$Handicap$RaceLong"));
-    QCOMPARE(f.rtPlayerTemplate->cursorPosition(), f.rtPlayerTemplate->text().size());
+    QCOMPARE(TFormSettingsTest::rtPlayerTemplate(f)->text(), QStringLiteral("$Name$Color$Handicap$RaceLong"));
+    QCOMPARE(TFormSettingsTest::rtPlayerTemplate(f)->cursorPosition(),
+             TFormSettingsTest::rtPlayerTemplate(f)->text().size());
 
     // With the focus in the separator edit beside "$ASeperator", the player buttons still write
     // into the name template, at its caret.
-    f.rtPlayerTemplate->setCursorPosition(0);
-    QTest::mouseClick(f.rtActualSeperator, Qt::LeftButton);
-    QVERIFY(f.rtActualSeperator->hasFocus());
+    TFormSettingsTest::rtPlayerTemplate(f)->setCursorPosition(0);
+    QTest::mouseClick(TFormSettingsTest::rtActualSeperator(f), Qt::LeftButton);
+    QVERIFY(TFormSettingsTest::rtActualSeperator(f)->hasFocus());
     clickVariable(f, "$Name");
-    QCOMPARE(f.rtPlayerTemplate->text(), QStringLiteral("$Name$Name$Color$Handicap$RaceLong"));
-    QCOMPARE(f.rtActualSeperator->text(), QStringLiteral("~"));
-    QVERIFY(f.rtPlayerTemplate->hasFocus());
-    QCOMPARE(f.rtPlayerTemplate->cursorPosition(), 5);
+    QCOMPARE(TFormSettingsTest::rtPlayerTemplate(f)->text(),
+             QStringLiteral("$Name$Name$Color$Handicap$RaceLong"));
+    QCOMPARE(TFormSettingsTest::rtActualSeperator(f)->text(), QStringLiteral("~"));
+    QVERIFY(TFormSettingsTest::rtPlayerTemplate(f)->hasFocus());
+    QCOMPARE(TFormSettingsTest::rtPlayerTemplate(f)->cursorPosition(), 5);
     QCOMPARE(f.visibleVariablePage(), int(TFormSettings::kPlayerPage));
 
     // Nothing reaches Settings before OK.
@@ -335,25 +345,25 @@ void SettingsFormTest::tabIntoTemplateKeepsCaret() {
     TFormSettings f(s, gateway, nullptr);
     QVERIFY(showAndActivate(f));
 
-    QTest::mouseClick(f.rtTeamSeperator, Qt::LeftButton);
-    QVERIFY(f.rtTeamSeperator->hasFocus());
-    f.rtGlobalTemplate->setCursorPosition(7); // after "[$Date]"
-    QTest::keyClick(f.rtTeamSeperator, Qt::Key_Tab);
-    QVERIFY(f.rtGlobalTemplate->hasFocus());
-    QVERIFY(!f.rtGlobalTemplate->hasSelectedText());
-    QCOMPARE(f.rtGlobalTemplate->cursorPosition(), 7);
+    QTest::mouseClick(TFormSettingsTest::rtTeamSeperator(f), Qt::LeftButton);
+    QVERIFY(TFormSettingsTest::rtTeamSeperator(f)->hasFocus());
+    TFormSettingsTest::rtGlobalTemplate(f)->setCursorPosition(7); // after "[$Date]"
+    QTest::keyClick(TFormSettingsTest::rtTeamSeperator(f), Qt::Key_Tab);
+    QVERIFY(TFormSettingsTest::rtGlobalTemplate(f)->hasFocus());
+    QVERIFY(!TFormSettingsTest::rtGlobalTemplate(f)->hasSelectedText());
+    QCOMPARE(TFormSettingsTest::rtGlobalTemplate(f)->cursorPosition(), 7);
     QCOMPARE(f.visibleVariablePage(), int(TFormSettings::kGlobalPage));
     clickVariable(f, "$Map");
     clickVariable(f, "$Type");
-    QCOMPARE(f.rtGlobalTemplate->text(), QStringLiteral("[$Date]$Map$Type$Teams"));
+    QCOMPARE(TFormSettingsTest::rtGlobalTemplate(f)->text(), QStringLiteral("[$Date]$Map$Type$Teams"));
 
     // Backwards into the name template likewise keeps its caret.
-    f.rtPlayerTemplate->setCursorPosition(5);
-    QTest::mouseClick(f.rtPlayerSeperator, Qt::LeftButton);
-    QTest::keyClick(f.rtPlayerSeperator, Qt::Key_Backtab);
-    QVERIFY(f.rtPlayerTemplate->hasFocus());
-    QVERIFY(!f.rtPlayerTemplate->hasSelectedText());
-    QCOMPARE(f.rtPlayerTemplate->cursorPosition(), 5);
+    TFormSettingsTest::rtPlayerTemplate(f)->setCursorPosition(5);
+    QTest::mouseClick(TFormSettingsTest::rtPlayerSeperator(f), Qt::LeftButton);
+    QTest::keyClick(TFormSettingsTest::rtPlayerSeperator(f), Qt::Key_Backtab);
+    QVERIFY(TFormSettingsTest::rtPlayerTemplate(f)->hasFocus());
+    QVERIFY(!TFormSettingsTest::rtPlayerTemplate(f)->hasSelectedText());
+    QCOMPARE(TFormSettingsTest::rtPlayerTemplate(f)->cursorPosition(), 5);
 }
 
 void SettingsFormTest::globalButtonTargetsGlobalTemplate() {
@@ -363,16 +373,16 @@ void SettingsFormTest::globalButtonTargetsGlobalTemplate() {
     TFormSettings f(s, gateway, nullptr);
     QVERIFY(showAndActivate(f));
 
-    QTest::mouseClick(f.rtGlobalTemplate, Qt::LeftButton);
+    QTest::mouseClick(TFormSettingsTest::rtGlobalTemplate(f), Qt::LeftButton);
     QCOMPARE(f.visibleVariablePage(), int(TFormSettings::kGlobalPage));
-    f.rtGlobalTemplate->end(false);
-    QTest::mouseClick(f.rtDateFormat, Qt::LeftButton);
-    QVERIFY(f.rtDateFormat->hasFocus());
+    TFormSettingsTest::rtGlobalTemplate(f)->end(false);
+    QTest::mouseClick(TFormSettingsTest::rtDateFormat(f), Qt::LeftButton);
+    QVERIFY(TFormSettingsTest::rtDateFormat(f)->hasFocus());
     QCOMPARE(f.visibleVariablePage(), int(TFormSettings::kGlobalPage));
     clickVariable(f, "$Map");
-    QCOMPARE(f.rtGlobalTemplate->text(), QStringLiteral("[$Date]$Teams$Map"));
-    QCOMPARE(f.rtDateFormat->text(), QStringLiteral("Y-M-D"));
-    QVERIFY(f.rtGlobalTemplate->hasFocus());
+    QCOMPARE(TFormSettingsTest::rtGlobalTemplate(f)->text(), QStringLiteral("[$Date]$Teams$Map"));
+    QCOMPARE(TFormSettingsTest::rtDateFormat(f)->text(), QStringLiteral("Y-M-D"));
+    QVERIFY(TFormSettingsTest::rtGlobalTemplate(f)->hasFocus());
 }
 
 void SettingsFormTest::pageFollowsFocus() {
@@ -397,8 +407,8 @@ void SettingsFormTest::pageFollowsFocus() {
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, w->height() / 2));
         QVERIFY2(w->hasFocus(), step.control);
         QCOMPARE(f.visibleVariablePage(), step.page);
-        QCOMPARE(f.rtVariables->widget(0)->isVisible(), step.page == 0);
-        QCOMPARE(f.rtVariables->widget(1)->isVisible(), step.page == 1);
+        QCOMPARE(TFormSettingsTest::rtVariables(f)->widget(0)->isVisible(), step.page == 0);
+        QCOMPARE(TFormSettingsTest::rtVariables(f)->widget(1)->isVisible(), step.page == 1);
     }
 }
 
@@ -408,16 +418,16 @@ void SettingsFormTest::authTypeEnablesLogin() {
     settings::readStore(s, gateway);
     {
         TFormSettings f(s, gateway, nullptr);
-        f.smtpUserId->setText(QStringLiteral("ann"));
-        f.smtpPassword->setText(QStringLiteral("pw"));
-        f.smtpAuthType->setCurrentIndex(1);
-        QVERIFY(f.smtpUserId->isEnabled());
-        QVERIFY(f.smtpPassword->isEnabled());
-        f.smtpAuthType->setCurrentIndex(0);
-        QVERIFY(!f.smtpUserId->isEnabled());
-        QVERIFY(!f.smtpPassword->isEnabled());
-        QCOMPARE(f.smtpUserId->text(), QStringLiteral("ann"));
-        QCOMPARE(f.smtpPassword->text(), QStringLiteral("pw"));
+        TFormSettingsTest::smtpUserId(f)->setText(QStringLiteral("ann"));
+        TFormSettingsTest::smtpPassword(f)->setText(QStringLiteral("pw"));
+        TFormSettingsTest::smtpAuthType(f)->setCurrentIndex(1);
+        QVERIFY(TFormSettingsTest::smtpUserId(f)->isEnabled());
+        QVERIFY(TFormSettingsTest::smtpPassword(f)->isEnabled());
+        TFormSettingsTest::smtpAuthType(f)->setCurrentIndex(0);
+        QVERIFY(!TFormSettingsTest::smtpUserId(f)->isEnabled());
+        QVERIFY(!TFormSettingsTest::smtpPassword(f)->isEnabled());
+        QCOMPARE(TFormSettingsTest::smtpUserId(f)->text(), QStringLiteral("ann"));
+        QCOMPARE(TFormSettingsTest::smtpPassword(f)->text(), QStringLiteral("pw"));
     }
     // Only a stored "Login", exactly, opens with Login chosen.
     const struct {
@@ -428,11 +438,11 @@ void SettingsFormTest::authTypeEnablesLogin() {
         s.smtpAuthType = QString::fromLatin1(c.stored);
         s.smtpUserId = QStringLiteral("bob");
         TFormSettings f(s, gateway, nullptr);
-        QCOMPARE(f.smtpAuthType->currentText(), QString::fromLatin1(c.shown));
+        QCOMPARE(TFormSettingsTest::smtpAuthType(f)->currentText(), QString::fromLatin1(c.shown));
         const bool login = QByteArray(c.shown) == "Login";
-        QCOMPARE(f.smtpUserId->isEnabled(), login);
-        QCOMPARE(f.smtpPassword->isEnabled(), login);
-        QCOMPARE(f.smtpUserId->text(), QStringLiteral("bob"));
+        QCOMPARE(TFormSettingsTest::smtpUserId(f)->isEnabled(), login);
+        QCOMPARE(TFormSettingsTest::smtpPassword(f)->isEnabled(), login);
+        QCOMPARE(TFormSettingsTest::smtpUserId(f)->text(), QStringLiteral("bob"));
     }
 }
 
@@ -461,13 +471,13 @@ void SettingsFormTest::closingWithoutOkChangesNothing() {
         TFormSettings f(s, gateway, nullptr);
         QVERIFY(showAndActivate(f));
         editEverything(f, true, m_env.configHome());
-        f.rtPlayerTemplate->setFocus();
+        TFormSettingsTest::rtPlayerTemplate(f)->setFocus();
         switch (how) {
         case 0:
-            QTest::mouseClick(f.CancelButton, Qt::LeftButton);
+            QTest::mouseClick(TFormSettingsTest::CancelButton(f), Qt::LeftButton);
             break;
         case 1:
-            QTest::keyClick(f.rtPlayerTemplate, Qt::Key_Escape);
+            QTest::keyClick(TFormSettingsTest::rtPlayerTemplate(f), Qt::Key_Escape);
             break;
         default:
             QVERIFY(f.close());
@@ -504,7 +514,7 @@ void SettingsFormTest::okStoresEveryControl() {
     TFormSettings f(s, gateway, nullptr);
     QVERIFY(showAndActivate(f));
     editEverything(f, runOnStartup, folder);
-    QTest::mouseClick(f.OkButton, Qt::LeftButton);
+    QTest::mouseClick(TFormSettingsTest::OkButton(f), Qt::LeftButton);
     QVERIFY(!f.isVisible());
     QCOMPARE(f.result(), int(QDialog::Accepted));
 
@@ -560,13 +570,13 @@ void SettingsFormTest::okTakesTextsUnchecked() {
     QString gateway;
     settings::readStore(s, gateway);
     TFormSettings f(s, gateway, nullptr);
-    f.rtPlayerTemplate->clear();
-    f.rtGlobalTemplate->clear();
-    f.smtpPort->setText(QStringLiteral("abc"));
-    f.smtpRecipients->clear();
-    f.smtpUserId->setText(QStringLiteral("ann"));
-    f.smtpPassword->setText(QStringLiteral("pw"));
-    QCOMPARE(f.smtpAuthType->currentText(), QStringLiteral("None"));
+    TFormSettingsTest::rtPlayerTemplate(f)->clear();
+    TFormSettingsTest::rtGlobalTemplate(f)->clear();
+    TFormSettingsTest::smtpPort(f)->setText(QStringLiteral("abc"));
+    TFormSettingsTest::smtpRecipients(f)->clear();
+    TFormSettingsTest::smtpUserId(f)->setText(QStringLiteral("ann"));
+    TFormSettingsTest::smtpPassword(f)->setText(QStringLiteral("pw"));
+    QCOMPARE(TFormSettingsTest::smtpAuthType(f)->currentText(), QStringLiteral("None"));
     f.OkButtonClick();
     QCOMPARE(f.result(), int(QDialog::Accepted));
 
@@ -598,7 +608,7 @@ void SettingsFormTest::okReportsSettingsNotSaved() {
 
     TFormSettings f(s, gateway, nullptr);
     QVERIFY(showAndActivate(f));
-    f.rtGlobalTemplate->setText(QStringLiteral("$Teams"));
+    TFormSettingsTest::rtGlobalTemplate(f)->setText(QStringLiteral("$Teams"));
 
     QString warning;
     QTimer answer;
@@ -610,7 +620,7 @@ void SettingsFormTest::okReportsSettingsNotSaved() {
         }
     });
     answer.start();
-    QTest::mouseClick(f.OkButton, Qt::LeftButton);
+    QTest::mouseClick(TFormSettingsTest::OkButton(f), Qt::LeftButton);
     answer.stop();
 
     QVERIFY(warning.contains(QLatin1String("could not be saved")));
@@ -659,7 +669,7 @@ void SettingsFormTest::reopeningOpensWhereItWas() {
                     QTRY_COMPARE(f.pos(), QPoint(140, 90));
                     frame = f.frameGeometry().topLeft();
                 }
-                f.CancelButton->click();
+                TFormSettingsTest::CancelButton(f)->click();
             });
             f.exec();
         } // closed and destroyed, as the main window does
@@ -690,19 +700,19 @@ void SettingsFormTest::generalTabReplayFolder() {
     QCOMPARE(s.genReplayFolder, QString());
     TFormSettings f(s, gateway, nullptr);
     QStringList offered;
-    for (int i = 0; i < f.genReplayFolder->count(); ++i)
-        offered << f.genReplayFolder->itemText(i);
+    for (int i = 0; i < TFormSettingsTest::genReplayFolder(f)->count(); ++i)
+        offered << TFormSettingsTest::genReplayFolder(f)->itemText(i);
     QCOMPARE(offered, candidates);
     // Beside each folder, the prefix it was found in.
     const QString where = QStringLiteral("WINEPREFIX: ") + QString::fromLocal8Bit(qgetenv("WINEPREFIX"));
-    for (int i = 0; i < f.genReplayFolder->count(); ++i)
-        QCOMPARE(f.genReplayFolder->model()->index(i, 1).data().toString(), where);
+    for (int i = 0; i < TFormSettingsTest::genReplayFolder(f)->count(); ++i)
+        QCOMPARE(TFormSettingsTest::genReplayFolder(f)->model()->index(i, 1).data().toString(), where);
     // An empty setting stays empty (the game's own replay folder), not the first folder offered.
-    QCOMPARE(f.genReplayFolder->currentText(), QString());
-    QCOMPARE(f.genLadderHost->text(), QStringLiteral("classic.battle.net"));
-    QCOMPARE(f.genGameCommand->text(), QStringLiteral("wine war3.exe"));
+    QCOMPARE(TFormSettingsTest::genReplayFolder(f)->currentText(), QString());
+    QCOMPARE(TFormSettingsTest::genLadderHost(f)->text(), QStringLiteral("classic.battle.net"));
+    QCOMPARE(TFormSettingsTest::genGameCommand(f)->text(), QStringLiteral("wine war3.exe"));
 
-    f.genReplayFolder->setCurrentIndex(1);
+    TFormSettingsTest::genReplayFolder(f)->setCurrentIndex(1);
     f.OkButtonClick();
     QCOMPARE(s.genReplayFolder, candidates.at(1));
     Settings reloaded;
@@ -712,7 +722,7 @@ void SettingsFormTest::generalTabReplayFolder() {
     // A folder typed by hand is kept as typed and shown again next time.
     s.genReplayFolder = QStringLiteral("/srv/replays");
     TFormSettings again(s, gateway, nullptr);
-    QCOMPARE(again.genReplayFolder->currentText(), QStringLiteral("/srv/replays"));
+    QCOMPARE(TFormSettingsTest::genReplayFolder(again)->currentText(), QStringLiteral("/srv/replays"));
 }
 
 void SettingsFormTest::enterPressesOkExceptInMultiLineEdits() {
@@ -722,8 +732,8 @@ void SettingsFormTest::enterPressesOkExceptInMultiLineEdits() {
     TFormSettings f(s, gateway, nullptr);
     QVERIFY(showAndActivate(f));
 
-    f.PageControl1->setCurrentIndex(1);
-    for (QPlainTextEdit* memo : {f.smtpBody, f.smtpRecipients}) {
+    TFormSettingsTest::PageControl1(f)->setCurrentIndex(1);
+    for (QPlainTextEdit* memo : {TFormSettingsTest::smtpBody(f), TFormSettingsTest::smtpRecipients(f)}) {
         memo->setFocus();
         QVERIFY(memo->hasFocus());
         QTest::keyClicks(memo, QStringLiteral("ab"));
@@ -734,9 +744,9 @@ void SettingsFormTest::enterPressesOkExceptInMultiLineEdits() {
     }
     QCOMPARE(s.smtpBody, QString());
 
-    f.smtpHost->setFocus();
-    QTest::keyClicks(f.smtpHost, QStringLiteral("mail.example.org"));
-    QTest::keyClick(f.smtpHost, Qt::Key_Return);
+    TFormSettingsTest::smtpHost(f)->setFocus();
+    QTest::keyClicks(TFormSettingsTest::smtpHost(f), QStringLiteral("mail.example.org"));
+    QTest::keyClick(TFormSettingsTest::smtpHost(f), Qt::Key_Return);
     QVERIFY(!f.isVisible());
     QCOMPARE(f.result(), int(QDialog::Accepted));
     QCOMPARE(s.smtpHost, QStringLiteral("mail.example.org"));
@@ -756,28 +766,29 @@ void SettingsFormTest::previewOfExampleGame() {
     QCOMPARE(f.previewCategory(), QStringLiteral("bnet"));
     QCOMPARE(f.previewMatchup(), QStringLiteral("1v1"));
 
-    QTest::mouseClick(f.rtLossFirst, Qt::LeftButton);
+    QTest::mouseClick(TFormSettingsTest::rtLossFirst(f), Qt::LeftButton);
     QCOMPARE(f.previewFileName(), QStringLiteral("[04-05-12]Alice(RN~NE) vs Bob(HU)"));
 
     // Typing into a template changes the preview at once.
-    f.rtGlobalTemplate->setFocus();
-    f.rtGlobalTemplate->end(false);
-    QTest::keyClicks(f.rtGlobalTemplate, QStringLiteral(" on $map"));
+    TFormSettingsTest::rtGlobalTemplate(f)->setFocus();
+    TFormSettingsTest::rtGlobalTemplate(f)->end(false);
+    QTest::keyClicks(TFormSettingsTest::rtGlobalTemplate(f), QStringLiteral(" on $map"));
     QCOMPARE(f.previewFileName(), QStringLiteral("[04-05-12]Alice(RN~NE) vs Bob(HU) on TwistedMeadows"));
 
-    f.rtDateFormat->setText(QStringLiteral("D.M.Y h-m-s"));
-    f.rtGlobalTemplate->setText(QStringLiteral("$Date $Version $Length $Type"));
+    TFormSettingsTest::rtDateFormat(f)->setText(QStringLiteral("D.M.Y h-m-s"));
+    TFormSettingsTest::rtGlobalTemplate(f)->setText(QStringLiteral("$Date $Version $Length $Type"));
     QCOMPARE(f.previewFileName(), QStringLiteral("12.05.04 13-45-08 1.26 0h15m42s W3XP"));
 
-    f.rtGlobalTemplate->setText(QStringLiteral("$Teams"));
-    f.rtPlayerTemplate->setText(QStringLiteral("$Name:$Color:$Actions:$APMs:$RaceLong$ASeperator$ARaceLong"));
-    f.rtActualSeperator->setText(QStringLiteral("="));
-    f.rtTeamSeperator->setText(QStringLiteral(" & "));
+    TFormSettingsTest::rtGlobalTemplate(f)->setText(QStringLiteral("$Teams"));
+    TFormSettingsTest::rtPlayerTemplate(f)->setText(
+        QStringLiteral("$Name:$Color:$Actions:$APMs:$RaceLong$ASeperator$ARaceLong"));
+    TFormSettingsTest::rtActualSeperator(f)->setText(QStringLiteral("="));
+    TFormSettingsTest::rtTeamSeperator(f)->setText(QStringLiteral(" & "));
     QCOMPARE(f.previewFileName(),
              QStringLiteral("Alice:blue:1500:95.54:random=nightelf & Bob:red:1800:114.65:human"));
 
     // Replay texts are shown as they are, never as markup.
-    QCOMPARE(f.rtPreviewFileName->textFormat(), Qt::PlainText);
+    QCOMPARE(TFormSettingsTest::rtPreviewFileName(f)->textFormat(), Qt::PlainText);
     // The preview changes nothing in Settings.
     QCOMPARE(s.globalTemplate, QStringLiteral("[$Date]$Teams"));
     QCOMPARE(s.teamOrder, QStringLiteral("WF"));
@@ -798,8 +809,8 @@ void SettingsFormTest::previewOfSelectedReplay() {
         QCOMPARE(f.previewFileName(), QStringLiteral("EchoIsles|W3XP|Bob vs Alice"));
         QCOMPARE(f.previewCategory(), QStringLiteral("custom"));
         QCOMPARE(f.previewMatchup(), QStringLiteral("1v1"));
-        f.rtPlayerTemplate->end(false);
-        QTest::keyClicks(f.rtPlayerTemplate, QStringLiteral("!"));
+        TFormSettingsTest::rtPlayerTemplate(f)->end(false);
+        QTest::keyClicks(TFormSettingsTest::rtPlayerTemplate(f), QStringLiteral("!"));
         QCOMPARE(f.previewFileName(), QStringLiteral("EchoIsles|W3XP|Bob! vs Alice!"));
     }
 
