@@ -15,6 +15,11 @@
 #include <memory>
 
 class QAction;
+class QProgressDialog;
+namespace library {
+class CatalogueFollower;
+class FilingJob;
+} // namespace library
 namespace ui {
 class ElidedLabel;
 }
@@ -123,6 +128,12 @@ public Q_SLOTS:
     // One pass of the auto-save, handed over by the replay-folder watcher.
     void DirChanged();
 
+Q_SIGNALS:
+    // The replay catalogue changed under the list: the rename command moved replays (at most every
+    // 250 ms while it runs, and at its end) or the auto-save added one. A list over the catalogue
+    // reloads its rows.
+    void catalogueChanged();
+
 public:
     void showSummary(const Wc3Info& info);
     void addInfoRow(const QString& key, const QString& value);
@@ -185,6 +196,13 @@ private:
     void startWatcher();
     void stopWatcher();
     void showAutoSaveProblem(const QString& text);
+    // The rename command's filing, on a worker thread with a progress dialog (Wc3MainCommands.cpp).
+    void startFiling(const QStringList& paths);
+    void filingFinished(int filed);
+    // The auto-save's filed replay goes into the catalogue (Wc3MainWatcher.cpp).
+    void catalogueFollowsPass(const QString& filedPath);
+    // The catalogue the library keeps (a cache below XDG_CACHE_HOME).
+    static QString cataloguePath();
 
     QString m_replayFolder;
     QString m_treeRoot;
@@ -198,4 +216,8 @@ private:
     bool m_trayStatusNotifier = false;           // clicks on the tray icon come as single activations
     QList<QPointer<QWidget>> m_hiddenWithMain;   // the secondary windows the last minimise hid
     bool m_destroyed = false;
+    library::FilingJob* m_filing = nullptr;           // the running rename, or null
+    QProgressDialog* m_filingProgress = nullptr;      // its progress and Cancel
+    library::CatalogueFollower* m_follower = nullptr; // the auto-save's replays into the catalogue
+    qint64 m_catalogueSignalled = 0;                  // when catalogueChanged was last emitted (ms)
 };
