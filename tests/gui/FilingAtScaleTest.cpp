@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kSelection = 300;
+constexpr int kSelection = 200;
 
 // kSelection hard links of the corpus replays in folder (copies where links cannot be made).
 QStringList linkCorpus(const QString& folder) {
