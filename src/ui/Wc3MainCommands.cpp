@@ -139,6 +139,10 @@ void TFormMain::ToolButton1Click() {
 }
 
 void TFormMain::startFiling(const QStringList& paths) {
+    // The selected files are on their way out: a selection that shrinks with every file that leaves
+    // the list would keep the window's thread busy with it (and with the summary of each new first
+    // file), so it goes at once.
+    VirtualExplorerListview1->clearSelection();
     m_filing = new library::FilingJob(cataloguePath(), this);
     m_filingProgress = new QProgressDialog(QStringLiteral("Filing %1 replay(s)").arg(paths.size()),
                                            QStringLiteral("Cancel"), 0, static_cast<int>(paths.size()), this);
