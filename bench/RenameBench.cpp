@@ -111,6 +111,12 @@ void renameOnce(int count, bool listFollowsDisk) {
     w.show();
     // Every file of the folder selected at once, as Ctrl+A or a Shift+click does.
     QTreeView* list = TFormMainTest::VirtualExplorerListview1(w);
+    // A folder of thousands of files takes the list a while to take in on a busy machine.
+    QElapsedTimer listing;
+    listing.start();
+    while (list->model()->rowCount(list->rootIndex()) != count && listing.elapsed() < 300000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     if (!uitest::waitForFiles(w, count)) {
         std::printf("the file list did not show the %d files; skipped\n", count);
         return;
