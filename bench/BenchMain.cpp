@@ -1,6 +1,9 @@
 #include "Bench.h"
 
 #include <QCoreApplication>
+#ifdef KESTA_BENCH_GUI
+#include <QApplication>
+#endif
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +42,15 @@ double bestSeconds(const std::function<void()>& fn, int repeats) {
 
 // Runs every benchmark, or those whose names are given.
 int main(int argc, char** argv) {
+#ifdef KESTA_BENCH_GUI
+    // The window benchmarks run on the offscreen platform: no display is needed or used.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     for (const auto& b : bench::registry()) {
         bool wanted = argc < 2;
         for (int i = 1; i < argc; ++i) {

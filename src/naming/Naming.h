@@ -37,6 +37,10 @@ namespace naming {
 QString fileReplay(const QString& path, const Settings& s, const QString& replayFolder, bool dryRun = false,
                    QStringList* taken = nullptr, QString* reason = nullptr);
 
+// How many replays fileReplay (dry runs included) has parsed on the calling thread since it started:
+// lets a front end's tests see that its own thread parsed none.
+int parsesOnThisThread();
+
 // The longest file name a folder entry may have, in bytes.
 inline constexpr int kMaxNameBytes = 255;
 // The most characters a template expansion produces; the text stops there.

@@ -80,6 +80,8 @@ void clearStaleCopiesOnce(const QString& folder) {
     }
 }
 
+thread_local int t_parses = 0;
+
 QString fail(QString* reason, const QString& text) {
     if (reason) {
         *reason = text;
@@ -88,6 +90,10 @@ QString fail(QString* reason, const QString& text) {
 }
 
 } // namespace
+
+int parsesOnThisThread() {
+    return t_parses;
+}
 
 bool isReadableRegularFile(const QString& path, QString* reason) {
     auto refuse = [reason](const QString& text) {
@@ -127,6 +133,7 @@ QString fileReplay(const QString& path, const Settings& s, const QString& replay
     {
         // The parsed replay holds the file's data in memory; it is gone before the move.
         const auto info = std::make_unique<Wc3Info>(QFile::encodeName(path).toStdString());
+        ++t_parses;
         if (!info->valid) {
             return fail(reason, QStringLiteral("not a replay this program can read"));
         }

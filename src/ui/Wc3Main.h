@@ -15,6 +15,11 @@
 #include <memory>
 
 class QAction;
+class QProgressDialog;
+namespace library {
+class CatalogueFollower;
+class FilingJob;
+} // namespace library
 namespace ui {
 class ElidedLabel;
 }
@@ -126,6 +131,12 @@ public Q_SLOTS:
     // One pass of the auto-save in another account's replay folder ("Save replays of every account").
     void OtherFolderChanged(const QString& folder);
 
+Q_SIGNALS:
+    // The replay catalogue changed under the list: the rename command moved replays (at most every
+    // 250 ms while it runs, and at its end) or the auto-save added one. A list over the catalogue
+    // reloads its rows.
+    void catalogueChanged();
+
 public:
     void showSummary(const Wc3Info& info);
     void addInfoRow(const QString& key, const QString& value);
@@ -192,6 +203,15 @@ private:
     // when the chosen folder changes), stopped otherwise.
     void startOtherFolders();
     void stopOtherFolders();
+    // The rename command's filing, on a worker thread with a progress dialog (Wc3MainCommands.cpp).
+    void startFiling(const QStringList& paths);
+    void filingFinished(int filed);
+    // The rename is over (answered No, or filed): the auto-save passes it held back run now.
+    void renameEnded();
+    // The auto-save's filed replay goes into the catalogue (Wc3MainWatcher.cpp).
+    void catalogueFollowsPass(const QString& filedPath);
+    // The catalogue the library keeps (a cache below XDG_CACHE_HOME).
+    static QString cataloguePath();
 
     QString m_replayFolder;
     QString m_treeRoot;
@@ -210,4 +230,8 @@ private:
     // folder they were found beside.
     autosave::FolderWatchSet* m_otherFolders = nullptr;
     QString m_otherFoldersBeside;
+    library::FilingJob* m_filing = nullptr;           // the running rename, or null
+    QProgressDialog* m_filingProgress = nullptr;      // its progress and Cancel
+    library::CatalogueFollower* m_follower = nullptr; // the auto-save's replays into the catalogue
+    qint64 m_catalogueSignalled = 0;                  // when catalogueChanged was last emitted (ms)
 };

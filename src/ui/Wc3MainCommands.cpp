@@ -4,8 +4,10 @@
 #include "AboutForm.h"
 #include "ActionsForm.h"
 #include "AutoSave.h"
+#include "Catalogue.h"
 #include "ChatForm.h"
 #include "DirChange.h"
+#include "FilingJob.h"
 #include "FolderWatchSet.h"
 #include "GameCommand.h"
 #include "HerosForm.h"
@@ -22,7 +24,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +38,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStatusBar>
@@ -54,7 +59,33 @@ QString TFormMain::Rename(const QString& path) {
     return naming::fileReplay(path, settings, m_replayFolder);
 }
 
+QString TFormMain::cataloguePath() {
+    return library::Catalogue::defaultPath();
+}
+
+namespace {
+
+// The question's details: each selected file and the place filing gives it, from a dry run of the
+// same filing on a worker thread; the lines follow as the run finds them.
+QString previewText(const QVector<library::FilingOutcome>& done, qsizetype total) {
+    QStringList lines;
+    lines.reserve(done.size() + 1);
+    for (const library::FilingOutcome& o : done) {
+        lines << QFileInfo(o.path).fileName() + QStringLiteral(" -> ") +
+                     (o.filed() ? o.result : QStringLiteral("(not filed, stays where it is)"));
+    }
+    if (done.size() < total) {
+        lines << QStringLiteral("... working out the names of %1 more replay(s)").arg(total - done.size());
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
 void TFormMain::ToolButton1Click() {
+    if (m_filing) {
+        return; // one rename at a time; its progress dialog keeps the window's commands out of reach
+    }
     const QStringList paths = GetSelectedPaths();
     if (paths.isEmpty()) {
         return;
@@ -62,43 +93,107 @@ void TFormMain::ToolButton1Click() {
     // No auto-save pass while the question is open (its event loop would run one) nor while filing;
     // one pass follows, for a LastReplay.w3g written meanwhile.
     RenameBusy = true;
-    struct PassAfterwards {
-        TFormMain* window;
-        ~PassAfterwards() {
-            window->RenameBusy = false;
-            window->DirChanged();
-            if (window->m_otherFolders) { // and the passes the other accounts' folders missed
-                window->m_otherFolders->retrySkipped();
-            }
-        }
-    } passAfterwards{this};
     QMessageBox question(QMessageBox::Question, QStringLiteral("Rename"),
                          QStringLiteral("Rename %1 selected replay(s) ?").arg(paths.size()),
                          QMessageBox::Ok | QMessageBox::Cancel, this);
     question.setObjectName(QStringLiteral("RenameQuestion"));
-    // The details name each file's new place, from a dry run of the same filing.
-    QStringList details;
-    QStringList taken;
-    for (const QString& path : paths) {
-        const QString target = m_replayFolder.isEmpty()
-                                   ? naming::notFiled()
-                                   : naming::fileReplay(path, settings, m_replayFolder, true, &taken);
-        details << QFileInfo(path).fileName() + QStringLiteral(" -> ") +
-                       (target == naming::notFiled() ? QStringLiteral("(not filed, stays where it is)")
-                                                     : target);
+    // The question comes at once; the names in its details are worked out behind it.
+    question.setDetailedText(previewText({}, paths.size()));
+    auto* preview = new library::FilingJob(QString(), this);
+    QElapsedTimer shown;
+    shown.start();
+    qint64 lastShown = 0;
+    const auto showPreview = [&question, preview, &paths, &shown, &lastShown](bool force) {
+        // Setting a long text costs a layout of every line: at most twice a second.
+        if (force || shown.elapsed() - lastShown >= 500) {
+            lastShown = shown.elapsed();
+            question.setDetailedText(previewText(preview->outcomes(), paths.size()));
+        }
+    };
+    connect(preview, &library::FilingJob::filesDone, &question, [showPreview] { showPreview(false); });
+    connect(preview, &library::FilingJob::finished, &question, [showPreview] { showPreview(true); });
+    if (!m_replayFolder.isEmpty()) {
+        preview->start(paths, settings, m_replayFolder, true);
+    } else {
+        // Without a replay folder nothing can be filed.
+        QVector<library::FilingOutcome> none;
+        for (const QString& path : paths) {
+            none.append({path, naming::notFiled(), QStringLiteral("no replay folder")});
+        }
+        question.setDetailedText(previewText(none, paths.size()));
     }
-    question.setDetailedText(details.join(QLatin1Char('\n')));
-    if (question.exec() != QMessageBox::Ok) {
+    const int answer = question.exec();
+    // The preview stops after the file it is reading, and goes away once it has.
+    preview->disconnect(&question);
+    preview->cancel();
+    if (preview->isRunning()) {
+        connect(preview, &library::FilingJob::finished, preview, &QObject::deleteLater);
+    } else {
+        preview->deleteLater();
+    }
+    if (answer != QMessageBox::Ok || m_destroyed) {
+        renameEnded();
         return;
     }
-    int count = 0;
-    for (const QString& path : paths) {
-        if (Rename(path) != naming::notFiled()) {
-            ++count;
+    startFiling(paths);
+}
+
+void TFormMain::startFiling(const QStringList& paths) {
+    // The selected files are on their way out: a selection that shrinks with every file that leaves
+    // the list would keep the window's thread busy with it (and with the summary of each new first
+    // file), so it goes at once.
+    VirtualExplorerListview1->clearSelection();
+    m_filing = new library::FilingJob(cataloguePath(), this);
+    m_filingProgress = new QProgressDialog(QStringLiteral("Filing %1 replay(s)").arg(paths.size()),
+                                           QStringLiteral("Cancel"), 0, static_cast<int>(paths.size()), this);
+    m_filingProgress->setObjectName(QStringLiteral("RenameProgress"));
+    m_filingProgress->setWindowTitle(QStringLiteral("Rename"));
+    m_filingProgress->setWindowModality(Qt::WindowModal);
+    m_filingProgress->setAutoClose(false);
+    m_filingProgress->setAutoReset(false);
+    // A short run ends before the dialog would show.
+    m_filingProgress->setMinimumDuration(400);
+    m_filingProgress->setValue(0);
+    connect(m_filingProgress, &QProgressDialog::canceled, m_filing, &library::FilingJob::cancel);
+    connect(m_filing, &library::FilingJob::progress, m_filingProgress,
+            [dialog = m_filingProgress](int done, int total, const QString& current) {
+                dialog->setLabelText(
+                    current.isEmpty()
+                        ? QStringLiteral("Filed %1 of %2").arg(done).arg(total)
+                        : QStringLiteral("Filing %1 of %2: %3").arg(done + 1).arg(total).arg(current));
+                dialog->setValue(done);
+            });
+    connect(m_filing, &library::FilingJob::filesDone, this, [this] {
+        // A list over the catalogue follows the moves, a few times a second at most.
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (now - m_catalogueSignalled >= 250) {
+            m_catalogueSignalled = now;
+            Q_EMIT catalogueChanged();
         }
-    }
+    });
+    connect(m_filing, &library::FilingJob::finished, this, [this](int filed) { filingFinished(filed); });
+    m_filing->start(paths, settings, m_replayFolder);
+}
+
+void TFormMain::filingFinished(int filed) {
+    m_filingProgress->close();
+    m_filingProgress->deleteLater();
+    m_filingProgress = nullptr;
+    m_filing->deleteLater();
+    m_filing = nullptr;
+    m_catalogueSignalled = QDateTime::currentMSecsSinceEpoch();
+    Q_EMIT catalogueChanged();
     VirtualExplorerTreeview1->viewport()->update();
-    setStatusText(QString::asprintf(" %d replays renamed.", count));
+    setStatusText(QString::asprintf(" %d replays renamed.", filed));
+    renameEnded();
+}
+
+void TFormMain::renameEnded() {
+    RenameBusy = false;
+    DirChanged();
+    if (m_otherFolders) { // and the passes the other accounts' folders missed
+        m_otherFolders->retrySkipped();
+    }
 }
 
 void TFormMain::ToolButton6Click() {

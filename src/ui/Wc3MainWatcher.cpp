@@ -7,6 +7,7 @@
 #include "AutoSaveText.h"
 #include "ChatForm.h"
 #include "DirChange.h"
+#include "FilingJob.h"
 #include "GameCommand.h"
 #include "HerosForm.h"
 #include "ImageLists.h"
@@ -71,6 +72,9 @@ void TFormMain::startWatcher() {
         if (!status.isEmpty()) {
             setStatusText(status);
         }
+        if (pass.outcome == autosave::PassOutcome::Filed) {
+            catalogueFollowsPass(pass.filedPath);
+        }
     }
 }
 
@@ -101,7 +105,24 @@ void TFormMain::DirChanged() {
     if (!status.isEmpty()) {
         setStatusText(status);
     }
+    if (r.outcome == autosave::PassOutcome::Filed) {
+        catalogueFollowsPass(r.filedPath);
+    }
     if (r.updateTree) {
         VirtualExplorerTreeview1->viewport()->update();
     }
+}
+
+void TFormMain::catalogueFollowsPass(const QString& filedPath) {
+    // Read once on a worker thread with its own connection, not a rescan of the folder; the list over
+    // the catalogue reloads when the row is in.
+    if (!m_follower) {
+        m_follower = new library::CatalogueFollower(cataloguePath(), this);
+        connect(m_follower, &library::CatalogueFollower::added, this, [this](const QString&, bool written) {
+            if (written) {
+                Q_EMIT catalogueChanged();
+            }
+        });
+    }
+    m_follower->addFile(filedPath, settings);
 }

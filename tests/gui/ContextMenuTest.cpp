@@ -339,8 +339,9 @@ private Q_SLOTS:
             [](QWidget* modal) { qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click(); });
         action(w, "FileFileNow")->trigger();
         QVERIFY(answer.answered());
-        QVERIFY(!QFile::exists(a));
-        QCOMPARE(w.statusText(), QStringLiteral(" 1 replays renamed."));
+        // Filing runs on a worker thread; the count comes when it is through.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(a), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.statusText(), QStringLiteral(" 1 replays renamed."), 10000);
     }
 
 private:

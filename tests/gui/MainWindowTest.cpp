@@ -351,6 +351,8 @@ void MainWindowTest::renameFilesSelectedReplays() {
         QVERIFY(box);
         title = box->windowTitle();
         question = box->text();
+        // The names are worked out behind the question; they fill in while it is open.
+        QTRY_VERIFY_WITH_TIMEOUT(!box->detailedText().contains(QStringLiteral("working out")), 10000);
         details = box->detailedText();
         box->button(QMessageBox::Ok)->click();
     });
@@ -358,7 +360,8 @@ void MainWindowTest::renameFilesSelectedReplays() {
     QVERIFY(answer.answered());
     QCOMPARE(title, QStringLiteral("Rename"));
     QCOMPARE(question, QStringLiteral("Rename 3 selected replay(s) ?"));
-    QCOMPARE(w.statusText(), QStringLiteral(" 2 replays renamed."));
+    // Filing runs on a worker thread; the count comes when it is through.
+    QTRY_COMPARE_WITH_TIMEOUT(w.statusText(), QStringLiteral(" 2 replays renamed."), 10000);
     QVERIFY(!TFormMainTest::RenameBusy(w));
 
     // Both replays left for folders below the replay folder; the text file stayed.

@@ -45,14 +45,16 @@ Env::Env(bool withInstall) {
     m_home = QFileInfo(base).canonicalFilePath() + QStringLiteral("/home");
     const QString config = base + QStringLiteral("/config");
     const QString data = base + QStringLiteral("/data");
+    const QString cache = base + QStringLiteral("/cache");
     const QString prefix = base + QStringLiteral("/wine");
-    for (const QString& d : {m_home, config, data, prefix + QStringLiteral("/drive_c"),
+    for (const QString& d : {m_home, config, data, cache, prefix + QStringLiteral("/drive_c"),
                              prefix + QStringLiteral("/dosdevices")}) {
         QDir().mkpath(d);
     }
     qputenv("HOME", QFile::encodeName(m_home));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
     qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache)); // the replay catalogue
     qputenv("WINEPREFIX", QFile::encodeName(prefix));
     // QSettings reads XDG_CONFIG_HOME once per process; point its user scope at this world too.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);

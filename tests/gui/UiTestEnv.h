@@ -16,9 +16,9 @@ namespace uitest {
 
 class Env {
 public:
-    // Points HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, WINEPREFIX and the settings store into a fresh
-    // temporary folder. With withInstall, the prefix names a game install folder that holds
-    // "replay/"; otherwise the prefix knows no game.
+    // Points HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME, WINEPREFIX and the settings store into a
+    // fresh temporary folder. With withInstall, the prefix names a game install folder that holds "replay/";
+    // otherwise the prefix knows no game.
     explicit Env(bool withInstall = true);
     bool ok() const { return m_ok; }
     QString root() const { return m_dir.path(); }
