@@ -216,6 +216,11 @@ void fillFacts(ReplayFacts& f, const Wc3Info& info, const Settings& settings) {
 
 namespace {
 
+bool isReplayName(const QString& path) {
+    return path.endsWith(QLatin1String(".w3g"), Qt::CaseInsensitive) ||
+           path.endsWith(QLatin1String(".nwg"), Qt::CaseInsensitive);
+}
+
 uint32_t load32(const uint8_t* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
@@ -249,6 +254,15 @@ ReplayFacts readQuickFacts(const QString& path, const Settings& settings) {
     }
     const QByteArray bytes = file.read(kQuickBytes);
     Wc3Info info(reinterpret_cast<const uint8_t*>(bytes.constData()), firstBlockEnd(bytes));
+    if (info.refusal == Refusal::NotAReplay && !isReplayName(path)) {
+        // Any file of the folder is listed; one that neither is named nor starts like a replay is not
+        // read further (it may be large).
+        ReplayFacts f;
+        f.path = path;
+        fileStamp(path, f.size, f.modified);
+        f.reason = QString::fromStdString(info.refusalText());
+        return f;
+    }
     if (!info.valid || info.slotCount == 0) {
         return readFacts(path, settings);
     }
@@ -276,6 +290,12 @@ ReplayFacts readFacts(const QString& path, const Settings& settings) {
     fileStamp(path, f.size, f.modified);
     if (!file.open(QIODevice::ReadOnly)) {
         f.reason = QStringLiteral("cannot be read: %1").arg(file.errorString());
+        return f;
+    }
+    if (static_cast<quint64>(f.size) > Wc3Info::kMaxFileSize) {
+        Wc3Info tooLarge(nullptr, 0);
+        tooLarge.refusal = Refusal::FileTooLarge;
+        f.reason = QString::fromStdString(tooLarge.refusalText());
         return f;
     }
     const QByteArray bytes = file.readAll();
