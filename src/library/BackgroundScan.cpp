@@ -61,6 +61,10 @@ void BackgroundScan::launch() {
         QMetaObject::invokeMethod(
             this, [this, paths] { Q_EMIT rowsRemoved(paths); }, Qt::QueuedConnection);
     };
+    options.walked = [this](const QStringList& folders) {
+        QMetaObject::invokeMethod(
+            this, [this, folders] { Q_EMIT foldersWalked(folders); }, Qt::QueuedConnection);
+    };
     m_thread = QThread::create([this, database, options, reload] {
         Catalogue catalogue(database);
         ScanResult r;
@@ -79,7 +83,6 @@ void BackgroundScan::launch() {
                 m_thread->wait();
                 delete m_thread;
                 m_thread = nullptr;
-                Q_EMIT foldersWalked(r.folders);
                 Q_EMIT finished(r.files, r.read, r.removed, r.cancelled);
                 if (m_again) {
                     m_again = false;

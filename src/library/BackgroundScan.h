@@ -40,7 +40,7 @@ Q_SIGNALS:
     void rowsLoaded(const QVector<library::ReplayFacts>& rows);
     void rowsWritten(const QVector<library::ReplayFacts>& rows);
     void rowsRemoved(const QStringList& paths);
-    // Every folder the scan walked, at its end (what a watcher of the library watches).
+    // Every folder the scan walks, before it reads any file (what a watcher of the library watches).
     void foldersWalked(const QStringList& folders);
 
 private:

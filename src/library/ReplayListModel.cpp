@@ -84,6 +84,7 @@ void ReplayListModel::renamePath(const QString& from, const QString& to) {
             reindex();
         }
         m_rows[m_index.value(from)].path = to;
+        m_renamed = {from, to};
         if (m_pinned.remove(from)) {
             m_pinned.insert(to);
         }
@@ -243,6 +244,15 @@ void ReplayListModel::relayout(const std::function<void()>& change) {
     if (change) {
         change();
     }
+    if (!m_renamed.first.isEmpty()) {
+        // Indexes on a renamed file stay on it.
+        for (QString& path : paths) {
+            if (path == m_renamed.first) {
+                path = m_renamed.second;
+            }
+        }
+        m_renamed = {};
+    }
     filterShown();
     sortShown();
     QHash<QString, int> shownRow;
@@ -296,10 +306,11 @@ void ReplayListModel::sortShown() {
         default:
             cmp = QString::compare(keys[a], keys[b], Qt::CaseInsensitive);
         }
-        if (cmp == 0) {
-            cmp = QString::compare(x.path, y.path);
+        if (cmp != 0) {
+            return m_sortOrder == Qt::AscendingOrder ? cmp < 0 : cmp > 0;
         }
-        return m_sortOrder == Qt::AscendingOrder ? cmp < 0 : cmp > 0;
+        // Rows that tie stand in path order either way.
+        return QString::compare(x.path, y.path) < 0;
     };
     std::stable_sort(m_shown.begin(), m_shown.end(), less);
 }

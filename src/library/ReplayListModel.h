@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -89,6 +90,7 @@ private:
     int m_sortColumn = Name;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_editable = false;
+    QPair<QString, QString> m_renamed; // the rename relayout is carrying out (from, to)
 };
 
 } // namespace library

@@ -155,6 +155,9 @@ ScanResult scan(Catalogue& catalogue, const ScanOptions& options) {
     ScanResult result;
     const QStringList files = listLibraryFiles(options.folders, options.flatFolders, &result.folders);
     result.files = static_cast<int>(files.size());
+    if (options.walked) {
+        options.walked(result.folders);
+    }
     QHash<QString, Catalogue::Stamp> stamps = catalogue.stamps();
     QStringList toRead;
     QStringList toComplete; // unchanged rows that hold quick facts only

@@ -29,6 +29,9 @@ struct ScanOptions {
     // the rows dropped for files that are gone: a list can follow the catalogue without reading it.
     std::function<void(const QVector<ReplayFacts>& rows)> written;
     std::function<void(const QStringList& paths)> removed;
+    // Called on the scanning thread once the folders are walked, before any file is read, with every
+    // folder walked (as ScanResult::folders).
+    std::function<void(const QStringList& folders)> walked;
 };
 
 struct ScanResult {

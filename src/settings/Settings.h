@@ -30,4 +30,6 @@ struct Settings {
     QString genReplayFolder;
     QString genLadderHost;
     QString genGameCommand;
+    // Further folders of the replay library, beside the replay folder: one per line (default: none).
+    QString genLibraryFolders;
 };

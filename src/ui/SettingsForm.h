@@ -19,6 +19,8 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLayout;
+class QListWidget;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -95,6 +97,10 @@ public:
     QPushButton* genReplayFolderBrowse = nullptr;
     QLineEdit* genLadderHost = nullptr;
     QLineEdit* genGameCommand = nullptr;
+    // Further folders of the replay library (genLibraryFolders), with Add and Remove.
+    QListWidget* genLibraryFolders = nullptr;
+    QPushButton* genLibraryFolderAdd = nullptr;
+    QPushButton* genLibraryFolderRemove = nullptr;
     // The bar along the bottom.
     QPushButton* OkButton = nullptr;
     QPushButton* CancelButton = nullptr;
@@ -122,6 +128,8 @@ private:
     void showVariablePage(int page);
     void updatePreview();
     void browseReplayFolder();
+    QLayout* buildLibraryFolders();
+    void addLibraryFolder();
 
     Settings& m_settings;
     const QString m_gateway;

@@ -26,11 +26,11 @@
 namespace {
 
 QStringList fields(const Settings& s) {
-    return {s.playerTemplate, s.playerSeperator, s.teamSeperator,   s.actualSeperator, s.globalTemplate,
-            s.teamOrder,      s.dateFormat,      s.smtpEnabled,     s.smtpHost,        s.smtpPort,
-            s.smtpAuthType,   s.smtpUserId,      s.smtpPassword,    s.smtpFromName,    s.smtpFromAddress,
-            s.smtpBody,       s.smtpRecipients,  s.genRunOnStartup, s.genReplayFolder, s.genLadderHost,
-            s.genGameCommand};
+    return {s.playerTemplate, s.playerSeperator,  s.teamSeperator,   s.actualSeperator, s.globalTemplate,
+            s.teamOrder,      s.dateFormat,       s.smtpEnabled,     s.smtpHost,        s.smtpPort,
+            s.smtpAuthType,   s.smtpUserId,       s.smtpPassword,    s.smtpFromName,    s.smtpFromAddress,
+            s.smtpBody,       s.smtpRecipients,   s.genRunOnStartup, s.genReplayFolder, s.genLadderHost,
+            s.genGameCommand, s.genLibraryFolders};
 }
 
 QSettings store() {
