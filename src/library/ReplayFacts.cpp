@@ -159,7 +159,11 @@ QByteArray duplicateKey(const Wc3Info& info) {
 
 void fillFacts(ReplayFacts& f, const Wc3Info& info, const Settings& settings) {
     f.valid = info.valid;
-    f.reason = info.valid ? QString() : QStringLiteral("not a replay this program can read");
+    // Why a file was refused, in the words the window's status bar uses ("not a replay", "cut short").
+    const std::string refusal = info.refusalText();
+    f.reason = info.valid        ? QString()
+               : refusal.empty() ? QStringLiteral("not a replay this program can read")
+                                 : QString::fromStdString(refusal);
     f.fileTime = info.valid ? info.fileTime : 0;
     f.parserVersion = kParserVersion;
     if (!info.valid) {
