@@ -627,7 +627,12 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
         } else if (key == Qt::Key_Escape) {
             code = 27;
         }
-        if (code != 0 && watched == VirtualExplorerListview1) {
+        // Return typed into the list's rename editor only ends the rename: the editor passes the key
+        // on to the list, which must not take it for "watch the replay".
+        const QWidget* focus = QApplication::focusWidget();
+        const bool fromEditor =
+            focus && focus != VirtualExplorerListview1 && VirtualExplorerListview1->isAncestorOf(focus);
+        if (code != 0 && watched == VirtualExplorerListview1 && !fromEditor) {
             VirtualExplorerListview1KeyPress(code);
         } else if (code != 0 && watched == PlayerView) {
             PlayerViewKeyPress(code);
