@@ -6,6 +6,7 @@
 #include "Bench.h"
 #include "Catalogue.h"
 #include "Query.h"
+#include "ReplayListModel.h"
 #include "Wc3Info.h"
 
 #include <QCoreApplication>
@@ -80,6 +81,12 @@ void runLibraryBench() {
         gap.restart();
     });
     int read = 0;
+    // The window's list follows the scan's batches on this thread, as the main window does.
+    library::ReplayListModel model;
+    model.setScope(folder, true);
+    model.sort(library::ReplayListModel::Date, Qt::DescendingOrder);
+    QObject::connect(&scan, &library::BackgroundScan::rowsWritten,
+                     [&](const QVector<library::ReplayFacts>& batch) { model.updateRows(batch); });
     QObject::connect(&scan, &library::BackgroundScan::progress, [&](int done, int) {
         if (quickAt == 0 && done >= wanted) {
             quickAt = seconds(clock);
@@ -108,7 +115,9 @@ void runLibraryBench() {
     }
     const double listSeconds = seconds(listClock);
 
-    // The open of an unchanged library: open, look for changes, list every row.
+    const int modelRows = model.rowCount();
+
+    // The open of an unchanged library: open, look for changes, list every row (into the model).
     std::vector<double> opens;
     QVector<library::ReplayFacts> rows;
     for (int i = 0; i < 5; ++i) {
@@ -119,6 +128,10 @@ void runLibraryBench() {
         o.folders = {folder};
         const library::ScanResult r = library::scan(c, o);
         rows = c.all();
+        library::ReplayListModel shown;
+        shown.sort(library::ReplayListModel::Date, Qt::DescendingOrder);
+        shown.setScope(folder, true);
+        shown.setRows(rows);
         opens.push_back(seconds(t));
         if (r.read != 0 || r.completed != 0) {
             std::printf("unexpected: the unchanged library read %d files\n", r.read + r.completed);
@@ -159,8 +172,9 @@ void runLibraryBench() {
         "%zu hits\n",
         searches[searches.size() / 2] * 1e3, static_cast<long long>(queries.size()), searches.front() * 1e3,
         searches.back() * 1e3, hits);
-    std::printf("longest main-thread stall during the cold index: %.0f ms (target <= 100 ms)\n",
-                worstGap * 1e3);
+    std::printf("longest main-thread stall during the cold index, the list following every batch: %.0f ms "
+                "(target <= 100 ms); %d rows in the list\n",
+                worstGap * 1e3, modelRows);
 }
 
 } // namespace

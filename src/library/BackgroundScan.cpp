@@ -16,9 +16,12 @@ BackgroundScan::~BackgroundScan() {
     }
 }
 
-void BackgroundScan::start(const QStringList& folders, const Settings& settings) {
+void BackgroundScan::start(const QStringList& folders, const Settings& settings,
+                           const QStringList& flatFolders, bool reload) {
     m_folders = folders;
+    m_flatFolders = flatFolders;
     m_settings = settings;
+    m_reload = m_reload || reload;
     if (isRunning()) {
         m_again = true;
         return;
@@ -40,17 +43,36 @@ void BackgroundScan::launch() {
     const QString database = m_databasePath;
     ScanOptions options;
     options.folders = m_folders;
+    options.flatFolders = m_flatFolders;
     options.settings = m_settings;
     options.cancel = &m_cancel;
+    const bool reload = m_reload;
+    m_reload = false;
     // Every signal is emitted on the owner's thread, whatever the receivers' connection.
     options.progress = [this](int done, int total) {
         QMetaObject::invokeMethod(
             this, [this, done, total] { Q_EMIT progress(done, total); }, Qt::QueuedConnection);
     };
-    m_thread = QThread::create([this, database, options] {
+    options.written = [this](const QVector<ReplayFacts>& rows) {
+        QMetaObject::invokeMethod(
+            this, [this, rows] { Q_EMIT rowsWritten(rows); }, Qt::QueuedConnection);
+    };
+    options.removed = [this](const QStringList& paths) {
+        QMetaObject::invokeMethod(
+            this, [this, paths] { Q_EMIT rowsRemoved(paths); }, Qt::QueuedConnection);
+    };
+    options.walked = [this](const QStringList& folders) {
+        QMetaObject::invokeMethod(
+            this, [this, folders] { Q_EMIT foldersWalked(folders); }, Qt::QueuedConnection);
+    };
+    m_thread = QThread::create([this, database, options, reload] {
         Catalogue catalogue(database);
         ScanResult r;
         if (catalogue.isOpen()) {
+            if (reload) {
+                QMetaObject::invokeMethod(
+                    this, [this, rows = catalogue.all()] { Q_EMIT rowsLoaded(rows); }, Qt::QueuedConnection);
+            }
             r = scan(catalogue, options);
         } else {
             r.cancelled = true;

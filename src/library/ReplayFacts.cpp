@@ -159,7 +159,11 @@ QByteArray duplicateKey(const Wc3Info& info) {
 
 void fillFacts(ReplayFacts& f, const Wc3Info& info, const Settings& settings) {
     f.valid = info.valid;
-    f.reason = info.valid ? QString() : QStringLiteral("not a replay this program can read");
+    // Why a file was refused, in the words the window's status bar uses ("not a replay", "cut short").
+    const std::string refusal = info.refusalText();
+    f.reason = info.valid        ? QString()
+               : refusal.empty() ? QStringLiteral("not a replay this program can read")
+                                 : QString::fromStdString(refusal);
     f.fileTime = info.valid ? info.fileTime : 0;
     f.parserVersion = kParserVersion;
     if (!info.valid) {
@@ -216,6 +220,11 @@ void fillFacts(ReplayFacts& f, const Wc3Info& info, const Settings& settings) {
 
 namespace {
 
+bool isReplayName(const QString& path) {
+    return path.endsWith(QLatin1String(".w3g"), Qt::CaseInsensitive) ||
+           path.endsWith(QLatin1String(".nwg"), Qt::CaseInsensitive);
+}
+
 uint32_t load32(const uint8_t* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
@@ -249,6 +258,15 @@ ReplayFacts readQuickFacts(const QString& path, const Settings& settings) {
     }
     const QByteArray bytes = file.read(kQuickBytes);
     Wc3Info info(reinterpret_cast<const uint8_t*>(bytes.constData()), firstBlockEnd(bytes));
+    if (info.refusal == Refusal::NotAReplay && !isReplayName(path)) {
+        // Any file of the folder is listed; one that neither is named nor starts like a replay is not
+        // read further (it may be large).
+        ReplayFacts f;
+        f.path = path;
+        fileStamp(path, f.size, f.modified);
+        f.reason = QString::fromStdString(info.refusalText());
+        return f;
+    }
     if (!info.valid || info.slotCount == 0) {
         return readFacts(path, settings);
     }
@@ -276,6 +294,12 @@ ReplayFacts readFacts(const QString& path, const Settings& settings) {
     fileStamp(path, f.size, f.modified);
     if (!file.open(QIODevice::ReadOnly)) {
         f.reason = QStringLiteral("cannot be read: %1").arg(file.errorString());
+        return f;
+    }
+    if (static_cast<quint64>(f.size) > Wc3Info::kMaxFileSize) {
+        Wc3Info tooLarge(nullptr, 0);
+        tooLarge.refusal = Refusal::FileTooLarge;
+        f.reason = QString::fromStdString(tooLarge.refusalText());
         return f;
     }
     const QByteArray bytes = file.readAll();

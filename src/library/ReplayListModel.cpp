@@ -12,24 +12,113 @@ namespace library {
 ReplayListModel::ReplayListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void ReplayListModel::setRows(QVector<ReplayFacts> rows) {
-    m_rows = std::move(rows);
-    refilter();
+    relayout([&] {
+        QVector<ReplayFacts> kept;
+        for (const QString& path : std::as_const(m_pinned)) {
+            const auto it = m_index.constFind(path);
+            if (it != m_index.constEnd()) {
+                kept.append(m_rows[*it]);
+            }
+        }
+        m_rows = std::move(rows);
+        reindex();
+        for (const ReplayFacts& f : kept) {
+            if (m_index.contains(f.path)) {
+                m_pinned.remove(f.path);
+            } else {
+                m_index.insert(f.path, static_cast<int>(m_rows.size()));
+                m_rows.append(f);
+            }
+        }
+    });
+}
+
+void ReplayListModel::updateRows(const QVector<ReplayFacts>& rows) {
+    relayout([&] {
+        for (const ReplayFacts& f : rows) {
+            m_pinned.remove(f.path);
+            const auto it = m_index.constFind(f.path);
+            if (it != m_index.constEnd()) {
+                m_rows[*it] = f;
+            } else {
+                m_index.insert(f.path, static_cast<int>(m_rows.size()));
+                m_rows.append(f);
+            }
+        }
+    });
+}
+
+void ReplayListModel::removePaths(const QStringList& paths) {
+    relayout([&] {
+        const QSet<QString> gone(paths.begin(), paths.end());
+        for (const QString& p : paths) {
+            m_pinned.remove(p);
+        }
+        m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(),
+                                    [&](const ReplayFacts& f) { return gone.contains(f.path); }),
+                     m_rows.end());
+        reindex();
+    });
+}
+
+void ReplayListModel::addFile(const ReplayFacts& facts) {
+    if (m_index.contains(facts.path)) {
+        return;
+    }
+    relayout([&] {
+        m_pinned.insert(facts.path);
+        m_index.insert(facts.path, static_cast<int>(m_rows.size()));
+        m_rows.append(facts);
+    });
+}
+
+void ReplayListModel::renamePath(const QString& from, const QString& to) {
+    const auto it = m_index.constFind(from);
+    if (it == m_index.constEnd() || from == to) {
+        return;
+    }
+    relayout([&] {
+        if (const auto old = m_index.constFind(to); old != m_index.constEnd()) {
+            // Another row of that path is replaced by the renamed file.
+            m_rows.remove(*old);
+            reindex();
+        }
+        m_rows[m_index.value(from)].path = to;
+        m_renamed = {from, to};
+        if (m_pinned.remove(from)) {
+            m_pinned.insert(to);
+        }
+        reindex();
+    });
+}
+
+const ReplayFacts* ReplayListModel::facts(const QString& path) const {
+    const auto it = m_index.constFind(path);
+    return it == m_index.constEnd() ? nullptr : &m_rows[*it];
 }
 
 void ReplayListModel::setScope(const QString& folder, bool wholeLibrary) {
     m_folder = QDir::cleanPath(folder);
     m_wholeLibrary = wholeLibrary;
-    refilter();
+    relayout();
 }
 
 void ReplayListModel::setQuery(const QString& query) {
     m_query = query;
-    refilter();
+    relayout();
 }
 
 void ReplayListModel::setHideDuplicates(bool hide) {
     m_hideDuplicates = hide;
-    refilter();
+    relayout();
+}
+
+void ReplayListModel::reindex() {
+    m_index.clear();
+    m_index.reserve(m_rows.size());
+    for (int i = 0; i < m_rows.size(); ++i) {
+        m_index.insert(m_rows[i].path, i);
+    }
 }
 
 QString ReplayListModel::filePath(int row) const {
@@ -94,6 +183,8 @@ QVariant ReplayListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         return text(f, index.column());
+    case Qt::EditRole:
+        return index.column() == Name ? QVariant(f.fileName()) : QVariant();
     case Qt::ToolTipRole:
         return f.valid ? (index.column() == Players ? f.playersText() : QVariant()) : QVariant(f.reason);
     case Qt::TextAlignmentRole:
@@ -119,16 +210,62 @@ QVariant ReplayListModel::headerData(int section, Qt::Orientation orientation, i
 void ReplayListModel::sort(int column, Qt::SortOrder order) {
     m_sortColumn = column;
     m_sortOrder = order;
+    relayout();
+}
+
+Qt::ItemFlags ReplayListModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (m_editable && index.isValid() && index.column() == Name) {
+        f |= Qt::ItemIsEditable;
+    }
+    return f;
+}
+
+bool ReplayListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!m_editable || role != Qt::EditRole || !index.isValid() || index.column() != Name) {
+        return false;
+    }
+    const QString path = filePath(index.row());
+    const QString name = value.toString();
+    if (!path.isEmpty() && name != m_rows[m_shown[index.row()]].fileName()) {
+        Q_EMIT renameRequested(path, name);
+    }
+    return false;
+}
+
+void ReplayListModel::relayout(const std::function<void()>& change) {
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    QVector<QString> paths;
+    QStringList paths;
+    paths.reserve(before.size());
     for (const QModelIndex& i : before) {
         paths << filePath(i.row());
     }
+    if (change) {
+        change();
+    }
+    if (!m_renamed.first.isEmpty()) {
+        // Indexes on a renamed file stay on it.
+        for (QString& path : paths) {
+            if (path == m_renamed.first) {
+                path = m_renamed.second;
+            }
+        }
+        m_renamed = {};
+    }
+    filterShown();
     sortShown();
+    QHash<QString, int> shownRow;
+    if (!before.isEmpty()) {
+        shownRow.reserve(m_shown.size());
+        for (int r = 0; r < m_shown.size(); ++r) {
+            shownRow.insert(m_rows[m_shown[r]].path, r);
+        }
+    }
     QModelIndexList after;
+    after.reserve(before.size());
     for (int k = 0; k < before.size(); ++k) {
-        const int row = rowOf(paths[k]);
+        const int row = shownRow.value(paths[k], -1);
         after << (row < 0 ? QModelIndex() : index(row, before[k].column()));
     }
     changePersistentIndexList(before, after);
@@ -137,40 +274,48 @@ void ReplayListModel::sort(int column, Qt::SortOrder order) {
 
 void ReplayListModel::sortShown() {
     const int c = m_sortColumn;
+    // Texts are made once per row, not once per comparison.
+    QVector<QString> keys;
+    const bool byText = c != Date && c != Length && c != Size && c != Version;
+    if (byText) {
+        keys.resize(m_rows.size());
+        for (int i : std::as_const(m_shown)) {
+            keys[i] = text(m_rows[i], c);
+        }
+    }
+    const auto three = [](auto a, auto b) { return a < b ? -1 : b < a ? 1 : 0; };
     const auto less = [&](int a, int b) {
         const ReplayFacts& x = m_rows[a];
         const ReplayFacts& y = m_rows[b];
         int cmp = 0;
         switch (c) {
         case Date:
-            cmp = x.date() < y.date() ? -1 : y.date() < x.date() ? 1 : 0;
+            // The packed date orders as the date does.
+            cmp = three(x.fileTime, y.fileTime);
             break;
         case Length:
-            cmp = x.length < y.length ? -1 : y.length < x.length ? 1 : 0;
+            cmp = three(x.length, y.length);
             break;
         case Size:
-            cmp = x.size < y.size ? -1 : y.size < x.size ? 1 : 0;
+            cmp = three(x.size, y.size);
             break;
         case Version:
-            cmp = x.versionNumber < y.versionNumber   ? -1
-                  : y.versionNumber < x.versionNumber ? 1
-                  : x.buildNumber < y.buildNumber     ? -1
-                  : y.buildNumber < x.buildNumber     ? 1
-                                                      : 0;
+            cmp = x.versionNumber != y.versionNumber ? three(x.versionNumber, y.versionNumber)
+                                                     : three(x.buildNumber, y.buildNumber);
             break;
         default:
-            cmp = QString::compare(text(x, c), text(y, c), Qt::CaseInsensitive);
+            cmp = QString::compare(keys[a], keys[b], Qt::CaseInsensitive);
         }
-        if (cmp == 0) {
-            cmp = QString::compare(x.path, y.path);
+        if (cmp != 0) {
+            return m_sortOrder == Qt::AscendingOrder ? cmp < 0 : cmp > 0;
         }
-        return m_sortOrder == Qt::AscendingOrder ? cmp < 0 : cmp > 0;
+        // Rows that tie stand in path order either way.
+        return QString::compare(x.path, y.path) < 0;
     };
     std::stable_sort(m_shown.begin(), m_shown.end(), less);
 }
 
-void ReplayListModel::refilter() {
-    beginResetModel();
+void ReplayListModel::filterShown() {
     m_shown.clear();
     const Query q(m_query);
     const QString prefix = m_folder.endsWith(QLatin1Char('/')) ? m_folder : m_folder + QLatin1Char('/');
@@ -187,8 +332,6 @@ void ReplayListModel::refilter() {
     if (m_hideDuplicates) {
         m_shown = withoutDuplicates(m_rows, m_shown);
     }
-    sortShown();
-    endResetModel();
 }
 
 } // namespace library

@@ -18,22 +18,49 @@ bool isReplayFile(const QString& path) {
            path.endsWith(QLatin1String(".nwg"), Qt::CaseInsensitive);
 }
 
-QStringList listReplayFiles(const QStringList& folders) {
+QStringList listLibraryFiles(const QStringList& folders, const QStringList& flatFolders, QStringList* dirs) {
     QStringList files;
     QSet<QString> seen;
-    for (const QString& folder : folders) {
-        if (folder.isEmpty()) {
-            continue;
+    QSet<QString> walked;
+    const auto walk = [&](const QString& folder, bool recursive) {
+        if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+            return;
         }
-        QDirIterator it(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()),
-                        QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        const QString root = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+        if (!walked.contains(root)) {
+            walked.insert(root);
+            if (dirs) {
+                *dirs << root;
+            }
+        }
+        QDir::Filters filter = QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        QDirIterator::IteratorFlags flags = QDirIterator::NoIteratorFlags;
+        if (recursive) {
+            filter |= QDir::AllDirs;
+            flags |= QDirIterator::Subdirectories;
+        }
+        QDirIterator it(root, filter, flags);
         while (it.hasNext()) {
             const QString path = it.next(); // clean and absolute, as the folder is
-            if (isReplayFile(path) && !seen.contains(path)) {
+            const QFileInfo info = it.fileInfo();
+            if (info.isDir()) {
+                if (!walked.contains(path)) {
+                    walked.insert(path);
+                    if (dirs) {
+                        *dirs << path;
+                    }
+                }
+            } else if (info.isFile() && !seen.contains(path)) {
                 seen.insert(path);
                 files << path;
             }
         }
+    };
+    for (const QString& folder : folders) {
+        walk(folder, true);
+    }
+    for (const QString& folder : flatFolders) {
+        walk(folder, false);
     }
     return files;
 }
@@ -101,7 +128,9 @@ int readAll(Catalogue& catalogue, const QStringList& paths, const ScanOptions& o
             }
         }
         if (!batch.isEmpty()) {
-            catalogue.put(batch);
+            if (catalogue.put(batch) && options.written) {
+                options.written(batch);
+            }
             written += static_cast<int>(batch.size());
             sinceWrite.restart();
         }
@@ -124,8 +153,11 @@ int readAll(Catalogue& catalogue, const QStringList& paths, const ScanOptions& o
 
 ScanResult scan(Catalogue& catalogue, const ScanOptions& options) {
     ScanResult result;
-    const QStringList files = listReplayFiles(options.folders);
+    const QStringList files = listLibraryFiles(options.folders, options.flatFolders, &result.folders);
     result.files = static_cast<int>(files.size());
+    if (options.walked) {
+        options.walked(result.folders);
+    }
     QHash<QString, Catalogue::Stamp> stamps = catalogue.stamps();
     QStringList toRead;
     QStringList toComplete; // unchanged rows that hold quick facts only
@@ -148,6 +180,9 @@ ScanResult scan(Catalogue& catalogue, const ScanOptions& options) {
     const QStringList gone = stamps.keys();
     if (!gone.isEmpty() && catalogue.remove(gone)) {
         result.removed = static_cast<int>(gone.size());
+        if (options.removed) {
+            options.removed(gone);
+        }
     }
     const int reads = static_cast<int>(toRead.size());
     int total = reads + static_cast<int>(toComplete.size());

@@ -33,4 +33,6 @@ struct Settings {
     // "1" when LastReplay.w3g is also saved in every other replay folder of the later clients
     // (every account's), each into its own folder's tree; "0" (the default) for the chosen one only.
     QString genSaveAllAccounts;
+    // Further folders of the replay library, beside the replay folder: one per line (default: none).
+    QString genLibraryFolders;
 };

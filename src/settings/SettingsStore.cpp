@@ -93,6 +93,7 @@ const std::vector<SettingField>& settingFields() {
         {"genLadderHost", &Settings::genLadderHost, K::Defaulted, "classic.battle.net"},
         {"genGameCommand", &Settings::genGameCommand, K::Defaulted, "wine war3.exe"},
         {"genSaveAllAccounts", &Settings::genSaveAllAccounts, K::Switch, "0"},
+        {"genLibraryFolders", &Settings::genLibraryFolders, K::Text, ""},
     };
     return fields;
 }
@@ -266,6 +267,27 @@ QStringList replayFolderCandidates() {
         out.append(candidate.folder);
     }
     return out;
+}
+
+QStringList libraryFolders(const Settings& s) {
+    QStringList folders;
+    for (const QString& line : s.genLibraryFolders.split(QLatin1Char('\n'))) {
+        const QString folder = line.trimmed();
+        if (!folder.isEmpty() && !folders.contains(folder)) {
+            folders << folder;
+        }
+    }
+    return folders;
+}
+
+void setLibraryFolders(Settings& s, const QStringList& folders) {
+    QStringList kept;
+    for (const QString& f : folders) {
+        if (!f.trimmed().isEmpty() && !f.contains(QLatin1Char('\n'))) {
+            kept << f.trimmed();
+        }
+    }
+    s.genLibraryFolders = kept.join(QLatin1Char('\n'));
 }
 
 } // namespace settings

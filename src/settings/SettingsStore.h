@@ -87,4 +87,9 @@ QList<wine::ReplayFolderCandidate> replayFolderChoices();
 // The folders of replayFolderChoices().
 QStringList replayFolderCandidates();
 
+// The further library folders of genLibraryFolders (one per line; blank lines and repeats skipped),
+// and the setting made from a list of them (a folder whose name holds a line break is left out).
+QStringList libraryFolders(const Settings& s);
+void setLibraryFolders(Settings& s, const QStringList& folders);
+
 } // namespace settings

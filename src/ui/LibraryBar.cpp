@@ -79,6 +79,9 @@ void installReplayColumns(QTreeView* view, const QString& windowName) {
         if (state.isEmpty() || !header->restoreState(state)) {
             view->sortByColumn(library::ReplayListModel::Date, Qt::DescendingOrder);
             header->resizeSection(library::ReplayListModel::Name, 160);
+            header->resizeSection(library::ReplayListModel::Date,
+                                  view->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00")) +
+                                      16);
         }
     }
     const auto save = [header, windowName] { saveColumns(header, windowName); };
@@ -110,6 +113,9 @@ LibraryProgress::LibraryProgress(library::BackgroundScan* scan, QWidget* parent)
     : QWidget(parent), m_label(new QLabel(this)), m_bar(new QProgressBar(this)),
       m_cancel(new QToolButton(this)) {
     setObjectName(QStringLiteral("LibraryProgress"));
+    // Room for the largest counts, so that the text neither jumps nor is cut while the scan runs.
+    m_label->setMinimumWidth(
+        m_label->fontMetrics().horizontalAdvance(QStringLiteral("Reading replays 000000/000000")));
     m_bar->setObjectName(QStringLiteral("LibraryProgressBar"));
     m_bar->setMaximumWidth(160);
     m_bar->setTextVisible(false);

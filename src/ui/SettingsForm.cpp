@@ -9,6 +9,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFocusEvent>
@@ -18,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
@@ -524,7 +526,44 @@ QWidget* TFormSettings::buildGeneralTab() {
     QLabel* commandLabel = plainLabel(QStringLiteral("Game Command"));
     commandLabel->setBuddy(genGameCommand);
     form->addRow(commandLabel, genGameCommand);
+
+    QLabel* libraryLabel = plainLabel(QStringLiteral("Further library folders"));
+    form->addRow(libraryLabel, buildLibraryFolders());
+    libraryLabel->setBuddy(genLibraryFolders);
     return page;
+}
+
+QLayout* TFormSettings::buildLibraryFolders() {
+    genLibraryFolders = named(new QListWidget, "genLibraryFolders");
+    genLibraryFolders->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    genLibraryFolders->setToolTip(QStringLiteral("Folders whose replays the library lists and searches "
+                                                 "besides the replay folder, with their subfolders"));
+    genLibraryFolders->setMaximumHeight(genLibraryFolders->fontMetrics().height() * 5);
+    genLibraryFolderAdd = named(new QPushButton(QStringLiteral("Add...")), "genLibraryFolderAdd");
+    genLibraryFolderAdd->setAutoDefault(false);
+    genLibraryFolderRemove = named(new QPushButton(QStringLiteral("Remove")), "genLibraryFolderRemove");
+    genLibraryFolderRemove->setAutoDefault(false);
+    genLibraryFolderRemove->setEnabled(false);
+    connect(genLibraryFolderAdd, &QPushButton::clicked, this, &TFormSettings::addLibraryFolder);
+    connect(genLibraryFolderRemove, &QPushButton::clicked, this,
+            [this] { qDeleteAll(genLibraryFolders->selectedItems()); });
+    connect(genLibraryFolders, &QListWidget::itemSelectionChanged, this,
+            [this] { genLibraryFolderRemove->setEnabled(!genLibraryFolders->selectedItems().isEmpty()); });
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(genLibraryFolderAdd);
+    buttons->addWidget(genLibraryFolderRemove);
+    buttons->addStretch(1);
+    auto* line = new QHBoxLayout;
+    line->addWidget(genLibraryFolders, 1);
+    line->addLayout(buttons);
+    return line;
+}
+
+void TFormSettings::addLibraryFolder() {
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("Further library folder"), QDir::homePath());
+    if (!folder.isEmpty() && genLibraryFolders->findItems(folder, Qt::MatchExactly).isEmpty())
+        genLibraryFolders->addItem(folder);
 }
 
 void TFormSettings::FormCreate() {
@@ -576,6 +615,8 @@ void TFormSettings::FormCreate() {
     genSaveAllAccounts->setChecked(s.genSaveAllAccounts == QLatin1String("1"));
     genLadderHost->setText(s.genLadderHost);
     genGameCommand->setText(s.genGameCommand);
+    genLibraryFolders->clear();
+    genLibraryFolders->addItems(settings::libraryFolders(s));
 }
 
 void TFormSettings::PlayerNameChange(QAbstractButton* button) {
@@ -630,6 +671,10 @@ void TFormSettings::OkButtonClick() {
     s.genSaveAllAccounts = genSaveAllAccounts->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     s.genLadderHost = genLadderHost->text();
     s.genGameCommand = genGameCommand->text();
+    QStringList libraryFolders;
+    for (int i = 0; i < genLibraryFolders->count(); ++i)
+        libraryFolders << genLibraryFolders->item(i)->text();
+    settings::setLibraryFolders(s, libraryFolders);
     // The new values apply from now on either way; a store that could not take them all is said,
     // so that nobody relies on settings that the next start would not find.
     QStringList notices; // a damaged password key that was replaced

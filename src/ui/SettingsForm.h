@@ -19,6 +19,8 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLayout;
+class QListWidget;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -83,6 +85,8 @@ private:
     void showVariablePage(int page);
     void updatePreview();
     void browseReplayFolder();
+    QLayout* buildLibraryFolders();
+    void addLibraryFolder();
 
     Settings& m_settings;
     const QString m_gateway;
@@ -129,6 +133,10 @@ private:
     QCheckBox* genSaveAllAccounts = nullptr;
     QLineEdit* genLadderHost = nullptr;
     QLineEdit* genGameCommand = nullptr;
+    // Further folders of the replay library (genLibraryFolders), with Add and Remove.
+    QListWidget* genLibraryFolders = nullptr;
+    QPushButton* genLibraryFolderAdd = nullptr;
+    QPushButton* genLibraryFolderRemove = nullptr;
     // The bar along the bottom.
     QPushButton* OkButton = nullptr;
     QPushButton* CancelButton = nullptr;

@@ -11,10 +11,12 @@
 #include "GameCommand.h"
 #include "HerosForm.h"
 #include "ImageLists.h"
+#include "LibraryBar.h"
 #include "MailQueue.h"
 #include "MapPreview.h"
 #include "Naming.h"
 #include "PlayerLadderSearchForm.h"
+#include "ReplayListModel.h"
 #include "ReplayText.h"
 #include "SettingsForm.h"
 #include "SettingsStore.h"
@@ -197,14 +199,14 @@ void TFormMain::buildViews() {
     VirtualExplorerListview1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     VirtualExplorerListview1->setSelectionBehavior(QAbstractItemView::SelectRows);
     VirtualExplorerListview1->setUniformRowHeights(true);
-    VirtualExplorerListview1->setSortingEnabled(true);
-    VirtualExplorerListview1->sortByColumn(0, Qt::AscendingOrder);
     VirtualExplorerListview1->setAllColumnsShowFocus(true);
+    // The search bar above the list, the library's model and scan behind it.
+    QWidget* listPanel = buildLibrary();
 
     auto* left = new QSplitter(Qt::Vertical);
     left->setObjectName(QStringLiteral("Splitter1"));
     left->addWidget(VirtualExplorerTreeview1);
-    left->addWidget(VirtualExplorerListview1);
+    left->addWidget(listPanel);
     left->setSizes({192, 300});
     left->setStretchFactor(1, 1);
 
@@ -266,6 +268,7 @@ void TFormMain::buildViews() {
     m_statusPanel = new ui::ElidedLabel(StatusBar1); // a long message never widens the window
     m_statusPanel->setObjectName(QStringLiteral("StatusBar1Panel0"));
     StatusBar1->addWidget(m_statusPanel, 1);
+    StatusBar1->addPermanentWidget(m_libraryProgress); // a scan's count, bar and Cancel
     setStatusBar(StatusBar1);
 
     // Focus follows the mouse over the four views; the mouse moves arrive at their viewports.
@@ -279,6 +282,8 @@ void TFormMain::buildViews() {
 
     connect(VirtualExplorerListview1, &QTreeView::doubleClicked, this,
             &TFormMain::VirtualExplorerListview1DblClick);
+    connect(VirtualExplorerListview1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TFormMain::VirtualExplorerListview1Change);
     connect(PlayerView, &QTableWidget::cellDoubleClicked, this, &TFormMain::PlayerViewDblClick);
     connect(PlayerView, &QTableWidget::itemSelectionChanged, this, &TFormMain::PlayerViewSelectItem);
     connect(PlayerView, &QWidget::customContextMenuRequested, this,
@@ -421,6 +426,9 @@ void TFormMain::setGateway(const QString& name) {
 
 void TFormMain::setReplayFolder(const QString& folder) {
     if (folder == m_replayFolder) {
+        if (m_scanFolders != libraryFolders()) { // the further library folders changed
+            scanLibrary();
+        }
         return;
     }
     m_replayFolder = folder;
@@ -442,10 +450,11 @@ void TFormMain::rootTree() {
 void TFormMain::buildModels() {
     QFileSystemModel* oldDirs = m_dirModel;
     QSortFilterProxyModel* oldProxy = m_dirProxy;
-    QFileSystemModel* oldFiles = m_fileModel;
 
     m_dirModel = new QFileSystemModel(this);
     m_dirModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    // Folders only, with the one folder icon: no per-item look at the desktop's icon themes.
+    m_dirModel->setOption(QFileSystemModel::DontUseCustomDirectoryIcons);
     auto* proxy = new RootOnlyProxy(m_dirModel, m_treeRoot, this);
     m_dirProxy = proxy;
     m_dirModel->setRootPath(proxy->parentPath().isEmpty() ? m_treeRoot : proxy->parentPath());
@@ -458,21 +467,11 @@ void TFormMain::buildModels() {
     const QModelIndex parentIndex =
         proxy->parentPath().isEmpty() ? QModelIndex() : m_dirModel->index(proxy->parentPath());
     VirtualExplorerTreeview1->setRootIndex(m_dirProxy->mapFromSource(parentIndex));
-
-    m_fileModel = new QFileSystemModel(this);
-    m_fileModel->setFilter(QDir::Files | QDir::Hidden | QDir::System);
-    QItemSelectionModel* oldListSelection = VirtualExplorerListview1->selectionModel();
-    VirtualExplorerListview1->setModel(m_fileModel);
-    delete oldListSelection;
-    VirtualExplorerListview1->header()->resizeSection(0, 160);
-    connect(VirtualExplorerListview1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TFormMain::VirtualExplorerListview1Change);
     connect(VirtualExplorerTreeview1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { treeCurrentChanged(current); });
 
     delete oldProxy;
     delete oldDirs;
-    delete oldFiles;
 
     // Open the tree at the folder the list showed (the root at first).
     QString folder = m_listFolder;
@@ -487,6 +486,8 @@ void TFormMain::buildModels() {
     const QModelIndex current = m_dirProxy->mapFromSource(m_dirModel->index(folder));
     VirtualExplorerTreeview1->setCurrentIndex(current.isValid() ? current : rootItem);
     showFolder(folder);
+    // The list is read again too: the catalogue's rows, then whatever changed on disk.
+    scanLibrary(true);
 }
 
 void TFormMain::treeCurrentChanged(const QModelIndex& current) {
@@ -499,21 +500,15 @@ void TFormMain::treeCurrentChanged(const QModelIndex& current) {
     }
 }
 
-void TFormMain::showFolder(const QString& folder) {
-    m_listFolder = folder;
-    VirtualExplorerListview1->clearSelection();
-    m_fileModel->setRootPath(folder);
-    VirtualExplorerListview1->setRootIndex(m_fileModel->index(folder));
-}
-
 QStringList TFormMain::GetSelectedPaths() const {
     QModelIndexList rows = VirtualExplorerListview1->selectionModel()->selectedRows(0);
     std::sort(rows.begin(), rows.end(),
               [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     QStringList paths;
     for (const QModelIndex& index : rows) {
-        if (index.parent() == VirtualExplorerListview1->rootIndex()) {
-            paths << m_fileModel->filePath(index);
+        const QString path = m_listModel->filePath(index.row());
+        if (!path.isEmpty()) {
+            paths << path;
         }
     }
     return paths;

@@ -31,7 +31,15 @@ class MailQueue;
 } // namespace autosave
 class TFormHeros;
 class TFormPlayerLadderSearch;
+class LibraryBar;
+class LibraryProgress;
+namespace library {
+class BackgroundScan;
+class ReplayListModel;
+} // namespace library
 class QFileSystemModel;
+class QFileSystemWatcher;
+class QTimer;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -219,7 +227,36 @@ private:
     QList<QPixmap> m_images; // ImageList2
     QFileSystemModel* m_dirModel = nullptr;
     QSortFilterProxyModel* m_dirProxy = nullptr;
-    QFileSystemModel* m_fileModel = nullptr;
+
+    // The file list over the replay library (Wc3MainLibrary.cpp): the catalogue's rows in a model,
+    // kept up to date by a background scan of the library folders (and of the listed folder when it
+    // lies outside them), which a watcher of those folders starts again after every change.
+    QWidget* buildLibrary();
+    // The replay folder and the further library folders in use, as clean absolute paths.
+    QStringList libraryFolders() const;
+    // Asks for a scan (it starts once the window is back in its event loop); with reload the list
+    // takes every row of the catalogue again first.
+    void scanLibrary(bool reload = false);
+    void startLibraryScan();
+    // The listed folder when it lies outside the library folders (the scan reads its files then).
+    QStringList flatFolders(const QStringList& folders) const;
+    // Watches the folders a scan walked (the library folders and their subfolders).
+    void watchLibraryFolders(const QStringList& folders);
+    // The list shows path at once, before a scan has read it (a file opened from outside).
+    void showListedFile(const QString& path);
+    // Renames a listed file in its folder (never over another file); the list and summary follow.
+    void renameListedFile(const QString& path, const QString& newName);
+    library::ReplayListModel* m_listModel = nullptr;
+    LibraryBar* m_libraryBar = nullptr;
+    library::BackgroundScan* m_scan = nullptr;
+    LibraryProgress* m_libraryProgress = nullptr;
+    QFileSystemWatcher* m_libraryWatcher = nullptr;
+    QTimer* m_libraryChanged = nullptr; // a short wait gathers a burst of changes into one scan
+    QTimer* m_librarySettled = nullptr; // one more scan once a burst is over (files written slowly)
+    QTimer* m_libraryScanSoon = nullptr;
+    bool m_scanReload = false;
+    QStringList m_scanFolders; // what the last scan was asked to read
+    QStringList m_scanFlatFolders;
     ui::ElidedLabel* m_statusPanel = nullptr;
     std::unique_ptr<autosave::MailQueue> m_mail; // mails filed replays in the background
     bool m_trayStatusNotifier = false;           // clicks on the tray icon come as single activations

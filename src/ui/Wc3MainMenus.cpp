@@ -2,6 +2,7 @@
 // watched, shown in the file manager, renamed in place (never over another file), moved to the
 // desktop's trash, copied to the clipboard as URLs or paths, and filed; folders are opened, made,
 // renamed and moved to the trash. Every action leaves the list, the summary and the tree consistent.
+#include "ReplayListModel.h"
 #include "Wc3Main.h"
 
 #include <QAction>
@@ -171,16 +172,16 @@ private:
         QApplication::clipboard()->setMimeData(data);
     }
 
-    // Renaming in place: the model renames without replacing a file of the new name.
+    // Renaming in place: the name typed into the Name cell goes to renameListedFile, which never
+    // replaces a file of the new name.
     void renameFile() {
         updateFileActions();
         if (!rename->isEnabled()) {
             return;
         }
         QTreeView* list = w.VirtualExplorerListview1;
-        const QModelIndex index = w.m_fileModel->index(w.GetSelectedPaths().first());
-        watchRenames(w.m_fileModel);
-        w.m_fileModel->setReadOnly(false);
+        const int row = w.m_listModel->rowOf(w.GetSelectedPaths().first());
+        const QModelIndex index = w.m_listModel->index(row, library::ReplayListModel::Name);
         list->setCurrentIndex(index);
         list->edit(index);
     }
@@ -229,13 +230,18 @@ private:
             return;
         }
         QStringList failed;
+        QStringList moved;
         for (const QString& path : paths) {
             if (!QFile::moveToTrash(path)) {
                 failed << QFileInfo(path).fileName();
-            } else if (path == w.currentReplayPath) {
+                continue;
+            }
+            moved << path;
+            if (path == w.currentReplayPath) {
                 clearSummary();
             }
         }
+        w.m_listModel->removePaths(moved); // at once; the library's scan drops their rows too
         report(QStringLiteral("Could not move to the trash: "), failed);
     }
 

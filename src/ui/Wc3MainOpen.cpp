@@ -4,7 +4,6 @@
 #include "Wc3Main.h"
 
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QTreeView>
 
 void TFormMain::openReplayFile(const QString& path) {
@@ -19,10 +18,8 @@ void TFormMain::openReplayFile(const QString& path) {
         m_treeRoot = folder;
     }
     m_listFolder = folder;
-    buildModels(); // the tree opened at the folder, the list showing it
-    const QModelIndex index = m_fileModel->index(file.absoluteFilePath());
-    VirtualExplorerListview1->setCurrentIndex(index); // selecting shows the summary
-    VirtualExplorerListview1->scrollTo(index);
+    buildModels();                           // the tree opened at the folder, the list showing it
+    showListedFile(file.absoluteFilePath()); // selecting shows the summary
     MyRestore();
 }
 

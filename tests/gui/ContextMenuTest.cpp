@@ -1,6 +1,7 @@
 // The context menus of the folder tree and the file list on real widgets and real files; the trash
 // is the desktop's, in the test's own XDG_DATA_HOME. With KESTA_SCREENSHOT_DIR set, the menus are
 // also saved there as pictures.
+#include "ReplayListModel.h"
 #include "UiTestEnv.h"
 #include "Wc3Main.h"
 
@@ -49,8 +50,7 @@ QString trashed(const QString& name) {
 }
 
 QString listFolder(TFormMain& w) {
-    QTreeView* list = TFormMainTest::VirtualExplorerListview1(w);
-    return qobject_cast<QFileSystemModel*>(list->model())->filePath(list->rootIndex());
+    return TFormMainTest::listModel(w)->folder();
 }
 
 // The line edit of an in-place rename, once it is open.

@@ -85,6 +85,9 @@ struct TFormSettingsTest {
     static auto& genSaveAllAccounts(TFormSettings& w) { return w.genSaveAllAccounts; }
     static auto& genLadderHost(TFormSettings& w) { return w.genLadderHost; }
     static auto& genGameCommand(TFormSettings& w) { return w.genGameCommand; }
+    static auto& genLibraryFolders(TFormSettings& w) { return w.genLibraryFolders; }
+    static auto& genLibraryFolderAdd(TFormSettings& w) { return w.genLibraryFolderAdd; }
+    static auto& genLibraryFolderRemove(TFormSettings& w) { return w.genLibraryFolderRemove; }
     static auto& OkButton(TFormSettings& w) { return w.OkButton; }
     static auto& CancelButton(TFormSettings& w) { return w.CancelButton; }
 };

@@ -1,12 +1,12 @@
 // Opening a replay from outside: what a start's arguments ask for, the window opening a file, and the
 // hand-over from a later start to the running program, with real KESTA processes.
+#include "ReplayListModel.h"
 #include "SingleInstance.h"
 #include "UiTestEnv.h"
 #include "Wc3Main.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QProcess>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -97,9 +97,7 @@ private Q_SLOTS:
         w.openReplayFile(deeper);
         QCOMPARE(w.treeRoot(), other);
         QCOMPARE(TFormMainTest::currentReplayPath(w), deeper);
-        auto* list = TFormMainTest::VirtualExplorerListview1(w);
-        QCOMPARE(qobject_cast<QFileSystemModel*>(list->model())->filePath(list->rootIndex()),
-                 other + QStringLiteral("/older"));
+        QCOMPARE(TFormMainTest::listModel(w)->folder(), other + QStringLiteral("/older"));
 
         // Not a file: nothing changes.
         w.openReplayFile(other + QStringLiteral("/missing.w3g"));

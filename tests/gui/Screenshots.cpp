@@ -1,7 +1,11 @@
-// Writes PNG pictures of the main window showing a real replay, and of the About box, into the
+// Writes PNG pictures of the main window showing a real replay, its library list narrowed by a search
+// and a first scan's progress, and of the About box, into the
 // folder given as the argument, for review. Runs in a private world like the window tests, so the
 // user's own settings are neither read nor written.
 #include "AboutForm.h"
+#include "BackgroundScan.h"
+#include "Catalogue.h"
+#include "LibraryBar.h"
 #include "UiTestEnv.h"
 #include "Wc3Main.h"
 
@@ -10,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QTextStream>
 #include <QTreeView>
@@ -86,6 +92,37 @@ int main(int argc, char** argv) {
             TFormMainTest::PlayerView(w)->selectRow(0);
             settle(300);
             failures += save(w, out + QLatin1Char('/') + QLatin1String(shot.file)) ? 0 : 1;
+        }
+        // The library's columns narrowed by the search box, over the whole library.
+        w.resize(1280, 720);
+        if (auto* columns = w.findChild<QSplitter*>(QStringLiteral("Splitter2"))) {
+            columns->setSizes({760, 520}); // room for the list's columns
+        }
+        TFormMainTest::libraryBar(w)->search()->setText(QStringLiteral("race:orc"));
+        settle(300);
+        failures += save(w, out + QStringLiteral("/main-window-search.png")) ? 0 : 1;
+        TFormMainTest::libraryBar(w)->search()->clear();
+
+        // A first scan of a larger library: its progress in the status bar while the list fills.
+        QFile::remove(library::Catalogue::defaultPath());
+        for (int i = 0; i < 150; ++i) {
+            QFile::copy(paths[i % paths.size()],
+                        env.replayFolder() + QStringLiteral("/copy%1.w3g").arg(i, 3, 10, QLatin1Char('0')));
+        }
+        bool taken = false;
+        QObject::connect(TFormMainTest::scan(w), &library::BackgroundScan::progress, &w,
+                         [&](int done, int total) {
+                             if (taken || done * 3 < total || done >= total) {
+                                 return;
+                             }
+                             taken = true;
+                             QApplication::processEvents(); // the status bar places the progress
+                             failures += save(w, out + QStringLiteral("/main-window-scan.png")) ? 0 : 1;
+                         });
+        w.ToolButton12Click();
+        if (!uitest::waitForScan(w) || !taken) {
+            std::fprintf(stderr, "no picture of the scan's progress\n");
+            ++failures;
         }
     }
     {

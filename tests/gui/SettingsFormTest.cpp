@@ -31,7 +31,7 @@ QStringList fields(const Settings& s) {
             s.teamOrder,      s.dateFormat,        s.smtpEnabled,     s.smtpHost,        s.smtpPort,
             s.smtpAuthType,   s.smtpUserId,        s.smtpPassword,    s.smtpFromName,    s.smtpFromAddress,
             s.smtpBody,       s.smtpRecipients,    s.genRunOnStartup, s.genReplayFolder, s.genLadderHost,
-            s.genGameCommand, s.genSaveAllAccounts};
+            s.genGameCommand, s.genSaveAllAccounts, s.genLibraryFolders};
 }
 
 QSettings store() {

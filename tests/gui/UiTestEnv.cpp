@@ -1,5 +1,7 @@
 #include "UiTestEnv.h"
 
+#include "BackgroundScan.h"
+#include "ReplayListModel.h"
 #include "SettingsStore.h"
 #include "Wc3Main.h"
 
@@ -8,8 +10,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemModel>
-#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QSettings>
 #include <QTreeView>
@@ -95,11 +95,24 @@ bool waitForFiles(TFormMain& w, int count) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 10000) {
-        auto* model = qobject_cast<QFileSystemModel*>(list->model());
-        if (model && model->rowCount(list->rootIndex()) == count) {
-            // The model sorts its rows a moment after they arrive; sort now, so that the rows stand in
-            // the order the user sees once the list settles.
-            list->sortByColumn(list->header()->sortIndicatorSection(), list->header()->sortIndicatorOrder());
+        auto* model = qobject_cast<library::ReplayListModel*>(list->model());
+        if (model && model->rowCount() == count) {
+            return true;
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return false;
+}
+
+bool waitForScan(TFormMain& w) {
+    library::BackgroundScan* scan = TFormMainTest::scan(w);
+    QElapsedTimer timer;
+    timer.start();
+    // A scan asked for starts once the window is back in its event loop.
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (timer.elapsed() < 30000) {
+        if (!scan->isRunning() && !TFormMainTest::scanSoon(w)->isActive()) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20); // its last rows
             return true;
         }
         QApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -109,13 +122,13 @@ bool waitForFiles(TFormMain& w, int count) {
 
 bool selectFiles(TFormMain& w, const QStringList& paths) {
     QTreeView* list = TFormMainTest::VirtualExplorerListview1(w);
-    auto* model = qobject_cast<QFileSystemModel*>(list->model());
+    auto* model = qobject_cast<library::ReplayListModel*>(list->model());
     if (!model) {
         return false;
     }
     list->selectionModel()->clearSelection();
     for (const QString& path : paths) {
-        const QModelIndex index = model->index(path);
+        const QModelIndex index = model->index(model->rowOf(path), 0);
         if (!index.isValid()) {
             return false;
         }

@@ -42,6 +42,8 @@ QString corpusDir();
 
 // Waits until the main window's file list shows exactly the given number of files.
 bool waitForFiles(TFormMain& w, int count);
+// Waits until the library scans the window asked for have ended.
+bool waitForScan(TFormMain& w);
 // Selects the files of the main window's file list with these full paths (clearing the selection first).
 bool selectFiles(TFormMain& w, const QStringList& paths);
 
@@ -94,4 +96,12 @@ struct TFormMainTest {
     static auto& StatusBar1(TFormMain& w) { return w.StatusBar1; }
     static auto& Open1(TFormMain& w) { return w.Open1; }
     static auto& Exit1(TFormMain& w) { return w.Exit1; }
+    // The file list's library model, scan and watcher, and the folder the list shows.
+    static auto& listModel(TFormMain& w) { return w.m_listModel; }
+    static auto& libraryBar(TFormMain& w) { return w.m_libraryBar; }
+    static auto& scan(TFormMain& w) { return w.m_scan; }
+    static auto& scanSoon(TFormMain& w) { return w.m_libraryScanSoon; }
+    static auto& libraryProgress(TFormMain& w) { return w.m_libraryProgress; }
+    static auto& libraryWatcher(TFormMain& w) { return w.m_libraryWatcher; }
+    static auto& listFolder(TFormMain& w) { return w.m_listFolder; }
 };

@@ -59,7 +59,7 @@ TEST_F(SettingsTest, TextWithCommasWrittenByHandLoadsAsWritten) {
         EXPECT_EQ(load().*field.member, "a@x, b@y, c") << field.name;
         ++checked;
     }
-    EXPECT_EQ(checked, 19);
+    EXPECT_EQ(checked, 20);
     // The examples of the report.
     writeStoreFile(
         "[General]\nsmtpRecipients=a@x, b@y\nsmtpBody=hello, world\nglobalTemplate=$Date, $Teams\n");

@@ -206,6 +206,7 @@ Settings sample() {
     s.genLadderHost = "eu.battle.net";
     s.genGameCommand = "wine \"C:\\Games\\war3.exe\"";
     s.genSaveAllAccounts = "1";
+    s.genLibraryFolders = "/home/someone/old replays\n/mnt/archive, 2019";
     return s;
 }
 
@@ -219,7 +220,19 @@ TEST_F(SettingsTest, SavedSettingsLoadBackUnchanged) {
     }
     EXPECT_EQ(gateway, "Kalimdor");
     EXPECT_EQ(settings::replayFolder(loaded), "/home/someone/replays");
-    EXPECT_EQ(settings::settingFields().size(), 22u);
+    EXPECT_EQ(settings::settingFields().size(), 23u);
+    EXPECT_EQ(settings::libraryFolders(loaded),
+              (QStringList{"/home/someone/old replays", "/mnt/archive, 2019"}));
+}
+
+TEST(LibraryFolders, OnePerLineWithoutBlanksOrRepeats) {
+    Settings s;
+    EXPECT_TRUE(settings::libraryFolders(s).isEmpty()); // the default: none
+    s.genLibraryFolders = "/a\n\n  /b b  \n/a\n";
+    EXPECT_EQ(settings::libraryFolders(s), (QStringList{"/a", "/b b"}));
+    settings::setLibraryFolders(s, {"/c", " ", "/bad\nname", "/d, e"});
+    EXPECT_EQ(s.genLibraryFolders, "/c\n/d, e");
+    EXPECT_EQ(settings::libraryFolders(s), (QStringList{"/c", "/d, e"}));
 }
 
 QString execLine(const QString& entry) {
