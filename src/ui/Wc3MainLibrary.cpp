@@ -82,6 +82,9 @@ QWidget* TFormMain::buildLibrary() {
         m_librarySettled->start();
     });
     connect(m_libraryChanged, &QTimer::timeout, this, [this] { scanLibrary(); });
+    // Filing and the auto-save move and add rows themselves: the list takes the catalogue as it is
+    // (a plain scan would find those files unchanged and tell the list nothing).
+    connect(this, &TFormMain::catalogueChanged, this, [this] { scanLibrary(true); });
     connect(m_librarySettled, &QTimer::timeout, this, [this] { scanLibrary(); });
     return panel;
 }

@@ -59,7 +59,7 @@ QSet<QString> cataloguePaths() {
 }
 
 QSet<QString> replayFilesBelow(const QString& folder) {
-    const QStringList files = library::listReplayFiles({folder});
+    const QStringList files = library::listLibraryFiles({folder});
     return QSet<QString>(files.begin(), files.end());
 }
 

@@ -44,7 +44,7 @@ QSet<QString> cataloguePaths(const library::Catalogue& c) {
 }
 
 QSet<QString> diskPaths(const QString& folder) {
-    const QStringList files = library::listReplayFiles({folder});
+    const QStringList files = library::listLibraryFiles({folder});
     return QSet<QString>(files.begin(), files.end());
 }
 
