@@ -53,7 +53,7 @@ bool looksLikePrefix(const QString& dir) {
 
 QString xdgHome(const char* variable, const QString& home, const char* fallback) {
     const QString fromEnv = qEnvironmentVariable(variable);
-    // The specification asks for absolute paths; a relative one is ignored.
+    // XDG base folders are absolute paths by definition; a relative one is ignored.
     if (!fromEnv.isEmpty() && QDir::isAbsolutePath(fromEnv)) {
         return QDir::cleanPath(fromEnv);
     }

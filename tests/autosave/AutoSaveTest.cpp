@@ -341,9 +341,9 @@ TEST_F(AutoSaveTest, ANewGameDuringFilingIsFiledUnderItsOwnName) {
     constexpr int kGames = 6;
     std::vector<fixtures::Bytes> games;
     for (int i = 0; i < kGames; ++i) {
-        fixtures::ReplaySpec spec = fixtures::oneVersusOne();
-        spec.host.name = "Host" + std::to_string(i);
-        games.push_back(fixtures::buildReplay(spec));
+        fixtures::ReplaySpec lobby = fixtures::oneVersusOne();
+        lobby.host.name = "Host" + std::to_string(i);
+        games.push_back(fixtures::buildReplay(lobby));
     }
     ASSERT_TRUE(writeLastReplay(games[0]));
     int next = 1;

@@ -264,9 +264,9 @@ void MainWindowWiringTest::toolbarOpensTheReplayWindows() {
 void MainWindowWiringTest::gatewayMenuOpensW3ChampionsProfile() {
     uitest::Env env;
     QVERIFY(env.ok());
-    fixtures::ReplaySpec spec = fixtures::oneVersusOne();
-    spec.host.name = "Bob#2417";
-    const fixtures::Bytes bytes = fixtures::buildReplay(spec);
+    fixtures::ReplaySpec lobby = fixtures::oneVersusOne();
+    lobby.host.name = "Bob#2417";
+    const fixtures::Bytes bytes = fixtures::buildReplay(lobby);
     const QString game =
         env.addFile(QStringLiteral("tagged.w3g"), QByteArray(reinterpret_cast<const char*>(bytes.data()),
                                                              static_cast<qsizetype>(bytes.size())));
