@@ -218,8 +218,6 @@ private:
     void renameEnded();
     // The auto-save's filed replay goes into the catalogue (Wc3MainWatcher.cpp).
     void catalogueFollowsPass(const QString& filedPath);
-    // The catalogue the library keeps (a cache below XDG_CACHE_HOME).
-    static QString cataloguePath();
 
     QString m_replayFolder;
     QString m_treeRoot;

@@ -59,10 +59,6 @@ QString TFormMain::Rename(const QString& path) {
     return naming::fileReplay(path, settings, m_replayFolder);
 }
 
-QString TFormMain::cataloguePath() {
-    return library::Catalogue::defaultPath();
-}
-
 namespace {
 
 // The question's details: each selected file and the place filing gives it, from a dry run of the
@@ -143,7 +139,7 @@ void TFormMain::startFiling(const QStringList& paths) {
     // the list would keep the window's thread busy with it (and with the summary of each new first
     // file), so it goes at once.
     VirtualExplorerListview1->clearSelection();
-    m_filing = new library::FilingJob(cataloguePath(), this);
+    m_filing = new library::FilingJob(library::Catalogue::defaultPath(), this);
     m_filingProgress = new QProgressDialog(QStringLiteral("Filing %1 replay(s)").arg(paths.size()),
                                            QStringLiteral("Cancel"), 0, static_cast<int>(paths.size()), this);
     m_filingProgress->setObjectName(QStringLiteral("RenameProgress"));

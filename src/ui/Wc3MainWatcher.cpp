@@ -5,6 +5,7 @@
 #include "ActionsForm.h"
 #include "AutoSave.h"
 #include "AutoSaveText.h"
+#include "Catalogue.h"
 #include "ChatForm.h"
 #include "DirChange.h"
 #include "FilingJob.h"
@@ -117,7 +118,7 @@ void TFormMain::catalogueFollowsPass(const QString& filedPath) {
     // Read once on a worker thread with its own connection, not a rescan of the folder; the list over
     // the catalogue reloads when the row is in.
     if (!m_follower) {
-        m_follower = new library::CatalogueFollower(cataloguePath(), this);
+        m_follower = new library::CatalogueFollower(library::Catalogue::defaultPath(), this);
         connect(m_follower, &library::CatalogueFollower::added, this, [this](const QString&, bool written) {
             if (written) {
                 Q_EMIT catalogueChanged();
