@@ -23,6 +23,7 @@
 #include "TAZLocationStore.h"
 #include "TrayActivation.h"
 
+#include <QAbstractFileIconProvider>
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
@@ -41,6 +42,7 @@
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -83,6 +85,32 @@ private:
     QFileSystemModel* m_fs;
     QString m_root;
     QString m_parentPath;
+};
+
+// The folder tree's icons and types without a look at the file's contents or the desktop's icon
+// themes. The tree's model looks both up for every entry of a folder it reads, files included (which
+// it then hides), and does so on the window's thread whenever a watched folder changes: with the
+// usual lookups a replay folder of thousands of files that filing empties froze the window for
+// seconds. The gatherer thread calls this too; it hands out copies of icons made on the window's
+// thread, and lives as long as the process, so that no model outlives it.
+class FolderIconProvider : public QAbstractFileIconProvider {
+public:
+    static FolderIconProvider* instance() {
+        static auto* provider = new FolderIconProvider; // never deleted: models and their threads use it
+        return provider;
+    }
+    QIcon icon(IconType type) const override { return type == File ? m_file : m_folder; }
+    QIcon icon(const QFileInfo& info) const override { return info.isDir() ? m_folder : m_file; }
+    QString type(const QFileInfo& info) const override {
+        return info.isDir() ? QStringLiteral("Folder") : QStringLiteral("File");
+    }
+
+private:
+    FolderIconProvider()
+        : m_folder(QApplication::style()->standardIcon(QStyle::SP_DirIcon)),
+          m_file(QApplication::style()->standardIcon(QStyle::SP_FileIcon)) {}
+    QIcon m_folder;
+    QIcon m_file;
 };
 
 QTableWidget* makeReportList(QWidget* parent, const char* name, const QStringList& columns,
@@ -455,6 +483,7 @@ void TFormMain::buildModels() {
     m_dirModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
     // Folders only, with the one folder icon: no per-item look at the desktop's icon themes.
     m_dirModel->setOption(QFileSystemModel::DontUseCustomDirectoryIcons);
+    m_dirModel->setIconProvider(FolderIconProvider::instance());
     auto* proxy = new RootOnlyProxy(m_dirModel, m_treeRoot, this);
     m_dirProxy = proxy;
     m_dirModel->setRootPath(proxy->parentPath().isEmpty() ? m_treeRoot : proxy->parentPath());
