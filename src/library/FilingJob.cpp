@@ -125,11 +125,9 @@ void FilingJob::run(QStringList paths, Settings settings, QString replayFolder, 
             naming::fileReplay(path, settings, replayFolder, dryRun, dryRun ? &taken : nullptr, &o.reason);
         if (o.filed()) {
             o.reason.clear();
+            o.to = cataloguePath(replayFolder + QLatin1Char('/') + QDir::fromNativeSeparators(o.result));
             if (catalogue) {
-                followMove(
-                    *catalogue, cataloguePath(path),
-                    cataloguePath(replayFolder + QLatin1Char('/') + QDir::fromNativeSeparators(o.result)),
-                    size, modified, settings);
+                followMove(*catalogue, cataloguePath(path), o.to, size, modified, settings);
             }
         }
         std::lock_guard lock(m_mutex);

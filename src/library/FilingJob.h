@@ -22,6 +22,7 @@ struct FilingOutcome {
     QString path;   // the file as selected
     QString result; // the path relative to the replay folder, or naming::notFiled()
     QString reason; // why it was not filed; empty when it was
+    QString to;     // where it went (a dry run: would go), absolute and clean; empty when not filed
     bool filed() const;
 };
 

@@ -73,21 +73,41 @@ void ReplayListModel::addFile(const ReplayFacts& facts) {
 }
 
 void ReplayListModel::renamePath(const QString& from, const QString& to) {
-    const auto it = m_index.constFind(from);
-    if (it == m_index.constEnd() || from == to) {
+    movePaths({{from, to}});
+}
+
+void ReplayListModel::movePaths(const QVector<QPair<QString, QString>>& moves) {
+    QHash<QString, QString> moved;
+    for (const auto& [from, to] : moves) {
+        if (from != to && m_index.contains(from)) {
+            moved.insert(from, to);
+        }
+    }
+    if (moved.isEmpty()) {
         return;
     }
     relayout([&] {
-        if (const auto old = m_index.constFind(to); old != m_index.constEnd()) {
-            // Another row of that path is replaced by the renamed file.
-            m_rows.remove(*old);
-            reindex();
+        // Another row of a target path is replaced by the file moved there.
+        QSet<QString> replaced;
+        for (const QString& to : std::as_const(moved)) {
+            if (m_index.contains(to) && !moved.contains(to)) {
+                replaced.insert(to);
+            }
         }
-        m_rows[m_index.value(from)].path = to;
-        m_renamed = {from, to};
-        if (m_pinned.remove(from)) {
-            m_pinned.insert(to);
+        if (!replaced.isEmpty()) {
+            m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(),
+                                        [&](const ReplayFacts& f) { return replaced.contains(f.path); }),
+                         m_rows.end());
         }
+        for (ReplayFacts& f : m_rows) {
+            if (const auto it = moved.constFind(f.path); it != moved.constEnd()) {
+                if (m_pinned.remove(f.path)) {
+                    m_pinned.insert(*it);
+                }
+                f.path = *it;
+            }
+        }
+        m_moved = moved;
         reindex();
     });
 }
@@ -244,14 +264,14 @@ void ReplayListModel::relayout(const std::function<void()>& change) {
     if (change) {
         change();
     }
-    if (!m_renamed.first.isEmpty()) {
-        // Indexes on a renamed file stay on it.
+    if (!m_moved.isEmpty()) {
+        // Indexes on a moved file stay on it.
         for (QString& path : paths) {
-            if (path == m_renamed.first) {
-                path = m_renamed.second;
+            if (const auto it = m_moved.constFind(path); it != m_moved.constEnd()) {
+                path = *it;
             }
         }
-        m_renamed = {};
+        m_moved.clear();
     }
     filterShown();
     sortShown();

@@ -39,6 +39,8 @@ public:
     void addFile(const ReplayFacts& facts);
     // The row of a renamed file follows it, its facts unchanged.
     void renamePath(const QString& from, const QString& to);
+    // The rows of moved files follow them (from, to), their facts unchanged, in one relayout.
+    void movePaths(const QVector<QPair<QString, QString>>& moves);
     // The facts of path, or null.
     const ReplayFacts* facts(const QString& path) const;
 
@@ -90,7 +92,7 @@ private:
     int m_sortColumn = Name;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_editable = false;
-    QPair<QString, QString> m_renamed; // the rename relayout is carrying out (from, to)
+    QHash<QString, QString> m_moved; // the moves relayout is carrying out (from -> to)
 };
 
 } // namespace library

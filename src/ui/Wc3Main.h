@@ -19,6 +19,7 @@ class QProgressDialog;
 namespace library {
 class CatalogueFollower;
 class FilingJob;
+struct FilingOutcome;
 } // namespace library
 namespace ui {
 class ElidedLabel;
@@ -213,6 +214,8 @@ private:
     void stopOtherFolders();
     // The rename command's filing, on a worker thread with a progress dialog (Wc3MainCommands.cpp).
     void startFiling(const QStringList& paths);
+    // The file list's rows follow the files filing moved.
+    void followFiling(const QVector<library::FilingOutcome>& outcomes);
     void filingFinished(int filed);
     // The rename is over (answered No, or filed): the auto-save passes it held back run now.
     void renameEnded();
@@ -268,5 +271,4 @@ private:
     library::FilingJob* m_filing = nullptr;           // the running rename, or null
     QProgressDialog* m_filingProgress = nullptr;      // its progress and Cancel
     library::CatalogueFollower* m_follower = nullptr; // the auto-save's replays into the catalogue
-    qint64 m_catalogueSignalled = 0;                  // when catalogueChanged was last emitted (ms)
 };

@@ -16,6 +16,7 @@
 #include "MapPreview.h"
 #include "Naming.h"
 #include "PlayerLadderSearchForm.h"
+#include "ReplayListModel.h"
 #include "ReplayText.h"
 #include "SettingsForm.h"
 #include "SettingsStore.h"
@@ -24,7 +25,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -114,7 +114,7 @@ void TFormMain::ToolButton1Click() {
         // Without a replay folder nothing can be filed.
         QVector<library::FilingOutcome> none;
         for (const QString& path : paths) {
-            none.append({path, naming::notFiled(), QStringLiteral("no replay folder")});
+            none.append({path, naming::notFiled(), QStringLiteral("no replay folder"), QString()});
         }
         question.setDetailedText(previewText(none, paths.size()));
     }
@@ -159,16 +159,30 @@ void TFormMain::startFiling(const QStringList& paths) {
                         : QStringLiteral("Filing %1 of %2: %3").arg(done + 1).arg(total).arg(current));
                 dialog->setValue(done);
             });
-    connect(m_filing, &library::FilingJob::filesDone, this, [this] {
-        // A list over the catalogue follows the moves, a few times a second at most.
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        if (now - m_catalogueSignalled >= 250) {
-            m_catalogueSignalled = now;
-            Q_EMIT catalogueChanged();
-        }
-    });
+    // The list follows each move as it is made (the catalogue already holds it).
+    connect(m_filing, &library::FilingJob::filesDone, this,
+            [this](const QVector<library::FilingOutcome>& outcomes) { followFiling(outcomes); });
     connect(m_filing, &library::FilingJob::finished, this, [this](int filed) { filingFinished(filed); });
     m_filing->start(paths, settings, m_replayFolder);
+}
+
+void TFormMain::followFiling(const QVector<library::FilingOutcome>& outcomes) {
+    QVector<QPair<QString, QString>> moves;
+    moves.reserve(outcomes.size());
+    for (const library::FilingOutcome& o : outcomes) {
+        if (o.filed()) {
+            moves.append({QDir::cleanPath(QFileInfo(o.path).absoluteFilePath()), o.to});
+        }
+    }
+    m_listModel->movePaths(moves);
+    if (currentReplayPath.isEmpty()) {
+        return;
+    }
+    for (const auto& [from, to] : std::as_const(moves)) {
+        if (from == currentReplayPath) {
+            currentReplayPath = to;
+        }
+    }
 }
 
 void TFormMain::filingFinished(int filed) {
@@ -177,7 +191,6 @@ void TFormMain::filingFinished(int filed) {
     m_filingProgress = nullptr;
     m_filing->deleteLater();
     m_filing = nullptr;
-    m_catalogueSignalled = QDateTime::currentMSecsSinceEpoch();
     Q_EMIT catalogueChanged();
     VirtualExplorerTreeview1->viewport()->update();
     setStatusText(QString::asprintf(" %d replays renamed.", filed));
