@@ -9,12 +9,10 @@
 #include "Wc3Main.h"
 #include "gui/UiTestEnv.h"
 
-#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -79,11 +77,9 @@ void settle() {
     }
 }
 
-// One rename of count replays. With listFollowsDisk the file list is the window's as it is; without,
-// the file list's and the folder tree's models stop watching before the click, which leaves on the
-// window's thread
-// only what filing itself puts there (the question, the progress dialog, the job's signals).
-void renameOnce(int count, bool listFollowsDisk) {
+// One rename of count replays in the window as it is: the folder tree watching the replay folder that
+// filing empties and fills, the file list following each move.
+void renameOnce(int count) {
     uitest::Env env;
     if (!env.ok()) {
         std::printf("no private world; skipped\n");
@@ -128,20 +124,6 @@ void renameOnce(int count, bool listFollowsDisk) {
         std::printf("the file list did not select the %d files; skipped\n", count);
         return;
     }
-    if (!listFollowsDisk) {
-        // The folder tree's model sits behind a proxy; both models take in every file of a changed
-        // folder, with its type looked up, on the window's thread.
-        QAbstractItemModel* tree = TFormMainTest::VirtualExplorerTreeview1(w)->model();
-        if (auto* proxy = qobject_cast<QAbstractProxyModel*>(tree)) {
-            tree = proxy->sourceModel();
-        }
-        for (QAbstractItemModel* model : {list->model(), tree}) {
-            if (auto* files = qobject_cast<QFileSystemModel*>(model)) {
-                files->setOption(QFileSystemModel::DontWatchForChanges);
-            }
-        }
-    }
-
     QElapsedTimer clock, gap;
     double worst = 0, worstAsking = 0, questionAt = -1, filingFrom = 0, worstEndedAt = 0;
     QTimer probe;
@@ -170,10 +152,7 @@ void renameOnce(int count, bool listFollowsDisk) {
     }
     probe.stop();
     const double filingSeconds = (ms(clock) - filingFrom) / 1e3;
-    std::printf("%s, %d selected:%s\n",
-                listFollowsDisk ? "the window as it is (its file list follows the disk)"
-                                : "filing alone (the list's and the tree's models not watching)",
-                count, qPrintable(w.statusText()));
+    std::printf("%d selected:%s\n", count, qPrintable(w.statusText()));
     std::printf("  question shown after %.0f ms (longest stall until then %.0f ms); filing took %.2f s "
                 "(%.0f replays/s)\n",
                 questionAt, worstAsking, filingSeconds, count / filingSeconds);
@@ -192,8 +171,7 @@ void renameBench() {
                           ? qEnvironmentVariableIntValue("KESTA_BENCH_RENAME")
                           : 2000;
     SavedEnvironment saved;
-    renameOnce(count, false);
-    renameOnce(count, true);
+    renameOnce(count);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "ChatForm.h"
 #include "DirChange.h"
 #include "ElidedLabel.h"
+#include "FolderTreeModel.h"
 #include "GameCommand.h"
 #include "HerosForm.h"
 #include "ImageLists.h"
@@ -23,7 +24,6 @@
 #include "TAZLocationStore.h"
 #include "TrayActivation.h"
 
-#include <QAbstractFileIconProvider>
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
@@ -31,7 +31,6 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -39,10 +38,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -56,62 +53,6 @@ namespace {
 // Replay texts are byte strings: valid UTF-8 shows as UTF-8, anything else byte by byte as Latin-1.
 // Role of the image index a PlayerView cell shows (colour square or race mark), for the views' users.
 constexpr int kImageIndexRole = Qt::UserRole + 1;
-
-// The folder tree shows its root folder as the one top item: the view is rooted at the root's parent,
-// and this filter keeps only the root among the parent's children.
-class RootOnlyProxy : public QSortFilterProxyModel {
-public:
-    RootOnlyProxy(QFileSystemModel* source, const QString& root, QObject* parent)
-        : QSortFilterProxyModel(parent), m_fs(source), m_root(root) {
-        QDir up(root);
-        m_parentPath = up.cdUp() ? up.absolutePath() : QString();
-        if (m_parentPath == m_root) {
-            m_parentPath.clear();
-        }
-        setSourceModel(source);
-    }
-    QString parentPath() const { return m_parentPath; }
-
-protected:
-    bool filterAcceptsRow(int row, const QModelIndex& sourceParent) const override {
-        const QModelIndex parentIndex = m_parentPath.isEmpty() ? QModelIndex() : m_fs->index(m_parentPath);
-        if (sourceParent != parentIndex) {
-            return true;
-        }
-        return m_fs->filePath(m_fs->index(row, 0, sourceParent)) == m_root;
-    }
-
-private:
-    QFileSystemModel* m_fs;
-    QString m_root;
-    QString m_parentPath;
-};
-
-// The folder tree's icons and types without a look at the file's contents or the desktop's icon
-// themes. The tree's model looks both up for every entry of a folder it reads, files included (which
-// it then hides), and does so on the window's thread whenever a watched folder changes: with the
-// usual lookups a replay folder of thousands of files that filing empties froze the window for
-// seconds. The gatherer thread calls this too; it hands out copies of icons made on the window's
-// thread, and lives as long as the process, so that no model outlives it.
-class FolderIconProvider : public QAbstractFileIconProvider {
-public:
-    static FolderIconProvider* instance() {
-        static auto* provider = new FolderIconProvider; // never deleted: models and their threads use it
-        return provider;
-    }
-    QIcon icon(IconType type) const override { return type == File ? m_file : m_folder; }
-    QIcon icon(const QFileInfo& info) const override { return info.isDir() ? m_folder : m_file; }
-    QString type(const QFileInfo& info) const override {
-        return info.isDir() ? QStringLiteral("Folder") : QStringLiteral("File");
-    }
-
-private:
-    FolderIconProvider()
-        : m_folder(QApplication::style()->standardIcon(QStyle::SP_DirIcon)),
-          m_file(QApplication::style()->standardIcon(QStyle::SP_FileIcon)) {}
-    QIcon m_folder;
-    QIcon m_file;
-};
 
 QTableWidget* makeReportList(QWidget* parent, const char* name, const QStringList& columns,
                              const QList<int>& widths) {
@@ -476,30 +417,13 @@ void TFormMain::rootTree() {
 }
 
 void TFormMain::buildModels() {
-    QFileSystemModel* oldDirs = m_dirModel;
-    QSortFilterProxyModel* oldProxy = m_dirProxy;
-
-    m_dirModel = new QFileSystemModel(this);
-    m_dirModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    // Folders only, with the one folder icon: no per-item look at the desktop's icon themes.
-    m_dirModel->setOption(QFileSystemModel::DontUseCustomDirectoryIcons);
-    m_dirModel->setIconProvider(FolderIconProvider::instance());
-    auto* proxy = new RootOnlyProxy(m_dirModel, m_treeRoot, this);
-    m_dirProxy = proxy;
-    m_dirModel->setRootPath(proxy->parentPath().isEmpty() ? m_treeRoot : proxy->parentPath());
+    FolderTreeModel* oldDirs = m_dirModel;
+    m_dirModel = new FolderTreeModel(m_treeRoot, this);
     QItemSelectionModel* oldTreeSelection = VirtualExplorerTreeview1->selectionModel();
-    VirtualExplorerTreeview1->setModel(m_dirProxy);
+    VirtualExplorerTreeview1->setModel(m_dirModel);
     delete oldTreeSelection;
-    for (int c = 1; c < m_dirModel->columnCount(); ++c) {
-        VirtualExplorerTreeview1->hideColumn(c);
-    }
-    const QModelIndex parentIndex =
-        proxy->parentPath().isEmpty() ? QModelIndex() : m_dirModel->index(proxy->parentPath());
-    VirtualExplorerTreeview1->setRootIndex(m_dirProxy->mapFromSource(parentIndex));
     connect(VirtualExplorerTreeview1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { treeCurrentChanged(current); });
-
-    delete oldProxy;
     delete oldDirs;
 
     // Open the tree at the folder the list showed (the root at first).
@@ -510,9 +434,10 @@ void TFormMain::buildModels() {
                                                                   : m_treeRoot + QLatin1Char('/')))) {
         folder = m_treeRoot;
     }
-    const QModelIndex rootItem = m_dirProxy->mapFromSource(m_dirModel->index(m_treeRoot));
+    const QModelIndex rootItem = m_dirModel->index(m_treeRoot);
+    m_dirModel->fetchMore(rootItem); // the root's folders show at once, even before the window does
     VirtualExplorerTreeview1->expand(rootItem);
-    const QModelIndex current = m_dirProxy->mapFromSource(m_dirModel->index(folder));
+    const QModelIndex current = m_dirModel->index(folder);
     VirtualExplorerTreeview1->setCurrentIndex(current.isValid() ? current : rootItem);
     showFolder(folder);
     // The list is read again too: the catalogue's rows, then whatever changed on disk.
@@ -523,7 +448,7 @@ void TFormMain::treeCurrentChanged(const QModelIndex& current) {
     if (!current.isValid()) {
         return;
     }
-    const QString path = m_dirModel->filePath(m_dirProxy->mapToSource(current));
+    const QString path = m_dirModel->filePath(current);
     if (!path.isEmpty()) {
         showFolder(path);
     }

@@ -38,13 +38,12 @@ namespace library {
 class BackgroundScan;
 class ReplayListModel;
 } // namespace library
-class QFileSystemModel;
+class FolderTreeModel;
 class QFileSystemWatcher;
 class QTimer;
 class QFrame;
 class QLabel;
 class QMenu;
-class QSortFilterProxyModel;
 class QSplitter;
 class QStatusBar;
 class QTableWidget;
@@ -226,8 +225,7 @@ private:
     QString m_treeRoot;
     QString m_listFolder;
     QList<QPixmap> m_images; // ImageList2
-    QFileSystemModel* m_dirModel = nullptr;
-    QSortFilterProxyModel* m_dirProxy = nullptr;
+    FolderTreeModel* m_dirModel = nullptr;
 
     // The file list over the replay library (Wc3MainLibrary.cpp): the catalogue's rows in a model,
     // kept up to date by a background scan of the library folders (and of the listed folder when it

@@ -2,6 +2,7 @@
 // watched, shown in the file manager, renamed in place (never over another file), moved to the
 // desktop's trash, copied to the clipboard as URLs or paths, and filed; folders are opened, made,
 // renamed and moved to the trash. Every action leaves the list, the summary and the tree consistent.
+#include "FolderTreeModel.h"
 #include "ReplayListModel.h"
 #include "Wc3Main.h"
 
@@ -11,13 +12,11 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QSortFilterProxyModel>
 #include <QTableWidget>
 #include <QTreeView>
 #include <QUrl>
@@ -145,7 +144,7 @@ private:
     // The folder of the tree's current item, or empty.
     QString currentFolder() const {
         const QModelIndex current = w.VirtualExplorerTreeview1->currentIndex();
-        return current.isValid() ? w.m_dirModel->filePath(w.m_dirProxy->mapToSource(current)) : QString();
+        return current.isValid() ? w.m_dirModel->filePath(current) : QString();
     }
 
     static void openInFileManager(const QString& folder) {
@@ -198,12 +197,12 @@ private:
 
     // Follows renames done by a model (once per model): the shown replay and the listed folder keep
     // pointing at what they showed.
-    void watchRenames(QFileSystemModel* model) {
+    void watchRenames(FolderTreeModel* model) {
         if (model->property("kestaRenames").toBool()) {
             return;
         }
         model->setProperty("kestaRenames", true);
-        connect(model, &QFileSystemModel::fileRenamed, this,
+        connect(model, &FolderTreeModel::fileRenamed, this,
                 [this](const QString& folder, const QString& oldName, const QString& newName) {
                     const QString oldPath = QDir(folder).filePath(oldName);
                     const QString newPath = QDir(folder).filePath(newName);
@@ -263,7 +262,7 @@ private:
         if (isSameOrBelow(w.currentReplayPath, folder)) {
             clearSummary();
         }
-        const QModelIndex parentItem = w.m_dirProxy->mapFromSource(w.m_dirModel->index(parent));
+        const QModelIndex parentItem = w.m_dirModel->index(parent);
         w.VirtualExplorerTreeview1->setCurrentIndex(parentItem);
         if (isSameOrBelow(w.m_listFolder, folder)) {
             w.showFolder(parent);
@@ -297,8 +296,8 @@ private:
             return;
         }
         QTreeView* tree = w.VirtualExplorerTreeview1;
-        tree->expand(w.m_dirProxy->mapFromSource(w.m_dirModel->index(parent)));
-        tree->setCurrentIndex(w.m_dirProxy->mapFromSource(w.m_dirModel->index(path)));
+        tree->expand(w.m_dirModel->index(parent));
+        tree->setCurrentIndex(w.m_dirModel->index(path));
     }
 
     void clearSummary() {

@@ -1,6 +1,7 @@
 // The context menus of the folder tree and the file list on real widgets and real files; the trash
 // is the desktop's, in the test's own XDG_DATA_HOME. With KESTA_SCREENSHOT_DIR set, the menus are
 // also saved there as pictures.
+#include "FolderTreeModel.h"
 #include "ReplayListModel.h"
 #include "UiTestEnv.h"
 #include "Wc3Main.h"
@@ -12,14 +13,12 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSet>
-#include <QSortFilterProxyModel>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeView>
@@ -248,10 +247,10 @@ private Q_SLOTS:
         TFormMain w;
         w.show();
         QTreeView* tree = TFormMainTest::VirtualExplorerTreeview1(w);
-        auto* proxy = qobject_cast<QSortFilterProxyModel*>(tree->model());
-        auto* dirs = qobject_cast<QFileSystemModel*>(proxy->sourceModel());
+        auto* dirs = qobject_cast<FolderTreeModel*>(tree->model());
+        QVERIFY(dirs);
         const auto select = [&](const QString& folder) {
-            tree->setCurrentIndex(proxy->mapFromSource(dirs->index(folder)));
+            tree->setCurrentIndex(dirs->index(folder));
             return tree->currentIndex().isValid();
         };
         auto* menu = w.findChild<QMenu*>(QStringLiteral("FolderMenu"));

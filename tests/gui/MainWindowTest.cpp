@@ -1,6 +1,7 @@
 // The main window on real widgets and real files: layout, start-up, the summary views, the rename
 // command, the tray fallback, the gateway menu and the About box.
 #include "AboutForm.h"
+#include "FolderTreeModel.h"
 #include "ImageIndex.h"
 #include "ImageLists.h"
 #include "ReplayText.h"
@@ -10,7 +11,6 @@
 #include "fixtures/ReplayWriter.h"
 
 #include <QDirIterator>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -204,7 +204,7 @@ void MainWindowTest::treeRootedAtReplayFolder() {
     QTreeView* tree = TFormMainTest::VirtualExplorerTreeview1(w);
     QTRY_COMPARE(tree->model()->rowCount(tree->rootIndex()), 1);
     const QModelIndex top = tree->model()->index(0, 0, tree->rootIndex());
-    QCOMPARE(top.data(QFileSystemModel::FilePathRole).toString(), env.replayFolder());
+    QCOMPARE(top.data(FolderTreeModel::FilePathRole).toString(), env.replayFolder());
     QTRY_COMPARE(tree->model()->rowCount(top), 1);
     QCOMPARE(tree->model()->index(0, 0, top).data().toString(), QStringLiteral("sub"));
     QVERIFY(uitest::waitForFiles(w, 2));
@@ -538,7 +538,7 @@ void MainWindowTest::refreshKeepsFolderAndSeesNewFiles() {
     w.ToolButton12Click();
     QVERIFY(uitest::waitForFiles(w, 2));
     QTreeView* tree = TFormMainTest::VirtualExplorerTreeview1(w);
-    QCOMPARE(tree->currentIndex().data(QFileSystemModel::FilePathRole).toString(), env.replayFolder());
+    QCOMPARE(tree->currentIndex().data(FolderTreeModel::FilePathRole).toString(), env.replayFolder());
     // The new models still drive the summary views.
     QVERIFY(uitest::selectFiles(w, {env.replayFolder() + QStringLiteral("/b.w3g")}));
     QVERIFY(TFormMainTest::MainView(w)->rowCount() > 0);
