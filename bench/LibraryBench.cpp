@@ -6,6 +6,7 @@
 #include "Bench.h"
 #include "Catalogue.h"
 #include "Query.h"
+#include "ReplayFacts.h"
 #include "ReplayListModel.h"
 #include "Wc3Info.h"
 
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -67,6 +69,52 @@ void runLibraryBench() {
         },
         3);
     const double parseRate = static_cast<double>(files.size()) / parseSeconds;
+    // The same parse on two threads at once, each over every file: what the machine gives a second
+    // thread at all.
+    const double pairSeconds = bench::bestSeconds(
+        [&] {
+            const auto parseAll = [&] {
+                for (const QByteArray& b : files) {
+                    Wc3Info info(reinterpret_cast<const uint8_t*>(b.constData()),
+                                 static_cast<size_t>(b.size()));
+                }
+            };
+            std::thread other(parseAll);
+            parseAll();
+            other.join();
+        },
+        3);
+    const double pairRate = 2.0 * static_cast<double>(files.size()) / pairSeconds;
+    // What the index does per file on one thread, from the page cache: the quick facts, the full
+    // facts, and the content hash within the latter.
+    const QStringList corpusPaths = [&] {
+        QStringList paths;
+        for (const QString& n : names) {
+            paths << corpus + "/" + n;
+        }
+        return paths;
+    }();
+    const double quickSeconds = bench::bestSeconds(
+        [&] {
+            for (const QString& p : corpusPaths) {
+                library::readQuickFacts(p, Settings{});
+            }
+        },
+        3);
+    const double fullSeconds = bench::bestSeconds(
+        [&] {
+            for (const QString& p : corpusPaths) {
+                library::readFacts(p, Settings{});
+            }
+        },
+        3);
+    const double hashSeconds = bench::bestSeconds(
+        [&] {
+            for (const QByteArray& b : files) {
+                library::contentHash(b);
+            }
+        },
+        3);
 
     // Cold index on the worker thread, with a 10 ms timer on this thread measuring its longest gap.
     const QString database = dir.filePath("cache/library.sqlite");
@@ -161,6 +209,15 @@ void runLibraryBench() {
         "single-thread parse: %.0f replays/s; cold index (%d threads, quick facts first, SQLite): %.2f s, "
         "%.0f replays/s, %.2fx the single-thread parse (target >= 1.7x)\n",
         parseRate, QThread::idealThreadCount(), coldSeconds, indexRate, indexRate / parseRate);
+    const double perParse = parseSeconds / static_cast<double>(files.size()) * 1e3;
+    const double perQuick = quickSeconds / static_cast<double>(corpusPaths.size()) * 1e3;
+    const double perFull = fullSeconds / static_cast<double>(corpusPaths.size()) * 1e3;
+    const double perHash = hashSeconds / static_cast<double>(files.size()) * 1e3;
+    std::printf("  one thread, per file: parse %.3f ms; index %.3f ms = quick facts %.3f + full facts %.3f "
+                "(content hash %.3f); two such threads at best %.2fx the parse\n",
+                perParse, perQuick + perFull, perQuick, perFull, perHash,
+                2 * perParse / (perQuick + perFull));
+    std::printf("  two threads parsing at once: %.2fx the single-thread parse\n", pairRate / parseRate);
     std::printf("quick facts of all %d written after %.2f s, listed in %.3f s more (target <= 3 s)\n", wanted,
                 quickAt, listSeconds);
     std::printf(

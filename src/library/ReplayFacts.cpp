@@ -303,7 +303,7 @@ ReplayFacts readFacts(const QString& path, const Settings& settings) {
         return f;
     }
     const QByteArray bytes = file.readAll();
-    f.hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+    f.hash = contentHash(bytes);
     Wc3Info info(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
     info.fileTime = ReadFileTime(QFile::encodeName(path).toStdString());
     fillFacts(f, info, settings);

@@ -79,6 +79,8 @@ bool fileStamp(const QString& path, qint64& size, qint64& modified);
 // Reads the file at path and collects its facts; settings gives filing's category and matchup.
 // An unreadable file or one that is not a replay gives valid == false with the reason.
 ReplayFacts readFacts(const QString& path, const Settings& settings);
+// The hash a row keeps of its file's bytes: their SHA-1, in hex.
+QByteArray contentHash(const QByteArray& bytes);
 // The quick facts of the file at path: only its first kQuickBytes are read and parsed, which holds the
 // header and the game's start section. A file that small, or one whose start does not parse, is read
 // in full instead.
