@@ -65,10 +65,12 @@ package: deps
 	cmake --build --preset release -j $(JOBS) --target KESTA kesta-cli
 	cd build/release && cpack -G DEB
 	@ls build/release/kesta_*.deb
+
+# The sources of the project only: the build folder's generated moc files also sit under a src/ folder.
 lint: deps
 	cmake --preset dev
 	cmake --build --preset dev -j $(JOBS)
-	run-clang-tidy -quiet -j $(JOBS) -p build/dev '/(src|bench|fuzz)/.*\.cpp$$' '/tests/.*\.cpp$$'
+	run-clang-tidy -quiet -j $(JOBS) -p build/dev '^$(CURDIR)/(src|bench|fuzz|tests)/.*\.cpp$$'
 
 windows-check: deps
 	cmake --preset windows

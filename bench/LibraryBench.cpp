@@ -44,7 +44,7 @@ void runLibraryBench() {
         if (i % 100 == 0) {
             QDir().mkpath(sub);
         }
-        const QString name = names[i % names.size()];
+        const QString& name = names[i % names.size()];
         const QString link = sub + QStringLiteral("/%1_%2").arg(i).arg(name);
         if (::link(QFile::encodeName(corpus + "/" + name).constData(), QFile::encodeName(link).constData()) !=
             0) {

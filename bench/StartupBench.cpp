@@ -22,6 +22,7 @@ constexpr int kRuns = 41;
 // it could not be started or failed.
 double runOnce(const std::vector<std::string>& args) {
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& a : args) {
         argv.push_back(const_cast<char*>(a.c_str()));
     }

@@ -146,7 +146,7 @@ QString take(const QString& path, const QString& folder) {
     static std::atomic<quint64> counter{0};
     const QByteArray from = QFile::encodeName(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString taken = QDir(folder).filePath(takenFileName(::getpid(), ++counter));
+        QString taken = QDir(folder).filePath(takenFileName(::getpid(), ++counter));
         if (renameNoReplace(from, QFile::encodeName(taken))) {
             return taken;
         }

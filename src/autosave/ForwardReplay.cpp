@@ -34,7 +34,7 @@ public:
         if (next == nullptr) {
             return false;
         }
-        m_list.release();
+        static_cast<void>(m_list.release()); // next heads the same list: it keeps every node
         m_list.reset(next);
         return true;
     }

@@ -80,7 +80,8 @@ void FilingJob::cancel() {
     m_cancel = true;
 }
 
-void FilingJob::run(QStringList paths, Settings settings, QString replayFolder, bool dryRun) {
+void FilingJob::run(const QStringList& paths, const Settings& settings, const QString& replayFolder,
+                    bool dryRun) {
     std::unique_ptr<Catalogue> catalogue;
     if (!dryRun && !m_databasePath.isEmpty()) {
         catalogue = std::make_unique<Catalogue>(m_databasePath);

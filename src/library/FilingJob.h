@@ -73,7 +73,7 @@ Q_SIGNALS:
     void finished(int filed, int done, bool cancelled);
 
 private:
-    void run(QStringList paths, Settings settings, QString replayFolder, bool dryRun);
+    void run(const QStringList& paths, const Settings& settings, const QString& replayFolder, bool dryRun);
     void deliver(bool last);
 
     QString m_databasePath;

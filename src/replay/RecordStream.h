@@ -140,7 +140,7 @@ template <typename Sink>
 bool walkTimeSlot(ByteReader blocks, const uint8_t* slotEnd, const ActionTable& table, int maxPlayerId,
                   Sink& sink, int32_t& irregularBlocks) {
     while (slotEnd - blocks.pos() >= static_cast<long>(kCommandBlockHeader)) {
-        const int q = static_cast<int8_t>(blocks.u8());
+        const int q = blocks.u8(); // a player id; any other byte ends the slot
         if (q < 1 || q > maxPlayerId) {
             break;
         }

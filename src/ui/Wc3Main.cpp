@@ -491,7 +491,7 @@ void TFormMain::VirtualExplorerListview1Change() {
     if (paths.isEmpty()) {
         return;
     }
-    const QString path = paths.first();
+    const QString& path = paths.first();
     if (!QFileInfo::exists(path) || path == currentReplayPath) {
         return;
     }

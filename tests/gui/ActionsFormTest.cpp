@@ -347,8 +347,9 @@ void ActionsFormTest::hoverOverTheWindowsGraph() {
     QWidget* box = TFormActionsTest::PaintBox1(form);
     QVERIFY(box->hasMouseTracking());
     const int x = box->width() / 2; // 2 minutes of the 4 drawn over the width less the margin
-    QMouseEvent move(QEvent::MouseMove, QPointF(x, box->height() / 2), box->mapToGlobal(QPointF(x, 10)),
-                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    const int y = box->height() / 2;
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, y), box->mapToGlobal(QPointF(x, 10)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(box, &move);
     const QString expected = actionGraphHoverText(*replay, x, box->width());
     QVERIFY(expected.startsWith("Minute "));

@@ -132,8 +132,8 @@ private Q_SLOTS:
         // In list order.
         const QStringList selected = w.GetSelectedPaths();
         QCOMPARE(QSet<QString>(selected.begin(), selected.end()), (QSet<QString>{a, b}));
-        const QString first = selected[0];
-        const QString second = selected[1];
+        const QString& first = selected[0];
+        const QString& second = selected[1];
 
         action(w, "FileCopy")->trigger();
         const QMimeData* data = QApplication::clipboard()->mimeData();
@@ -274,11 +274,11 @@ private Q_SLOTS:
              {std::pair{QStringLiteral("2026"), true}, std::pair{QStringLiteral("season"), false}}) {
             QVERIFY(select(env.replayFolder()));
             QString offered;
-            uitest::ModalAnswerer named([&](QWidget* modal) {
+            uitest::ModalAnswerer named([&, name = typed](QWidget* modal) {
                 auto* dialog = qobject_cast<QInputDialog*>(modal);
                 QVERIFY(dialog);
                 offered = dialog->textValue();
-                dialog->setTextValue(typed);
+                dialog->setTextValue(name);
                 dialog->accept();
             });
             action(w, "FolderNew")->trigger();

@@ -51,8 +51,7 @@ protected:
     std::string writeReplay(const std::string& mapPath) {
         fixtures::ReplaySpec game = fixtures::oneVersusOne();
         game.mapPath = mapPath;
-        const std::string path =
-            (m_home.path() + "/replay" + QString::number(++m_replays) + ".w3g").toStdString();
+        std::string path = (m_home.path() + "/replay" + QString::number(++m_replays) + ".w3g").toStdString();
         mapfix::writeFile(path, fixtures::buildReplay(game));
         return path;
     }

@@ -83,7 +83,7 @@ TEST(Catalogue, FactsEqualCliInfo) {
 
         // Every player of the slot table with its heroes, and every result the player list shows.
         int slotted = 0;
-        for (const QJsonValue& v : o["players"].toArray()) {
+        for (const QJsonValue v : o["players"].toArray()) {
             const QJsonObject p = v.toObject();
             if (p["slotIndex"].isNull()) {
                 continue;
@@ -92,7 +92,7 @@ TEST(Catalogue, FactsEqualCliInfo) {
             const library::PlayerFacts* mine = playerNamed(f, p["name"].toString());
             ASSERT_NE(mine, nullptr) << p["name"].toString().toStdString();
             QStringList heroes;
-            for (const QJsonValue& h : p["heroes"].toArray()) {
+            for (const QJsonValue h : p["heroes"].toArray()) {
                 if (h.toInt() >= 0) {
                     heroes << replay::heroName(h.toInt());
                 }
@@ -106,7 +106,7 @@ TEST(Catalogue, FactsEqualCliInfo) {
             humans += p.computer ? 0 : 1;
         }
         EXPECT_EQ(humans, slotted);
-        for (const QJsonValue& v : o["playerView"].toArray()) {
+        for (const QJsonValue v : o["playerView"].toArray()) {
             const QJsonObject row = v.toObject();
             if (const library::PlayerFacts* mine = playerNamed(f, row["name"].toString())) {
                 EXPECT_EQ(mine->result, row["result"].toString());
@@ -114,7 +114,7 @@ TEST(Catalogue, FactsEqualCliInfo) {
             }
         }
         QStringList chat;
-        for (const QJsonValue& c : o["chat"].toArray()) {
+        for (const QJsonValue c : o["chat"].toArray()) {
             chat << c.toObject()["text"].toString();
         }
         EXPECT_EQ(f.chat, chat);

@@ -65,7 +65,7 @@ QStringList linkReplays(const QString& folder, int count) {
     QStringList paths;
     const QStringList& names = librarytest::smallLibrary();
     for (int i = 0; i < count; ++i) {
-        const QString name = names[i % names.size()];
+        const QString& name = names[i % names.size()];
         const QString to = folder + QStringLiteral("/dl%1_%2").arg(i).arg(name);
         const QString from = librarytest::corpusReplay(name);
         if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0 &&

@@ -33,8 +33,9 @@ ReplaySpec fourPlayers(std::vector<uint8_t> teams) {
     game.host = PlayerSpec{1, "A", {0}};
     game.others = {{2, "B", {0}}, {3, "C", {0}}, {4, "D", {0}}};
     game.slots.clear();
-    for (uint8_t i = 0; i < teams.size(); ++i) {
-        game.slots.push_back(SlotSpec{static_cast<uint8_t>(i + 1), 2, 0, teams[i], i, 0x01, 1, 100});
+    for (size_t i = 0; i < teams.size(); ++i) {
+        const auto slot = static_cast<uint8_t>(i);
+        game.slots.push_back(SlotSpec{static_cast<uint8_t>(slot + 1), 2, 0, teams[i], slot, 0x01, 1, 100});
     }
     return game;
 }

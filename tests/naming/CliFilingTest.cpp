@@ -52,14 +52,14 @@ protected:
         return r;
     }
 
-    QString replay(const QString& name, fixtures::ReplaySpec game = namingtest::bobBeatsAlice()) {
-        const QString path = m_dir.filePath("in/" + name);
+    QString replay(const QString& name, const fixtures::ReplaySpec& game = namingtest::bobBeatsAlice()) {
+        QString path = m_dir.filePath("in/" + name);
         EXPECT_TRUE(namingtest::writeReplay(path, game));
         return path;
     }
 
     QString textFile() {
-        const QString path = m_dir.filePath("in/notes.txt");
+        QString path = m_dir.filePath("in/notes.txt");
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("hello");

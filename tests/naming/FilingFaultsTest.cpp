@@ -119,6 +119,7 @@ TEST(FitFileName, CutsAtACharacterBoundaryToLeaveRoomForTheSuffix) {
 TEST_F(FilingFaultsTest, AFiveVersusFiveOfLongNamesIsFiledUnderANameThatFits) {
     // Fifteen CJK characters per player: 45 bytes each, with the separators far past 255 bytes.
     std::vector<std::string> names;
+    names.reserve(10);
     for (int i = 0; i < 10; ++i) {
         names.push_back(QString(15, QChar(0x4E00 + i)).toStdString());
     }

@@ -73,7 +73,7 @@ protected:
     QString source(const QString& name, fixtures::ReplaySpec game = bobBeatsAlice(),
                    const std::string& gameName = "g") {
         game.gameName = gameName;
-        const QString path = m_dir.filePath("downloads/" + name);
+        QString path = m_dir.filePath("downloads/" + name);
         EXPECT_TRUE(writeReplay(path, game));
         return path;
     }

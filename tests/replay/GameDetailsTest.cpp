@@ -34,6 +34,7 @@ std::vector<int> levels(const replay::HeroDetail& hero) {
 
 std::vector<std::string> buildIds(const std::vector<replay::BuildEntry>& build) {
     std::vector<std::string> ids;
+    ids.reserve(build.size());
     for (const replay::BuildEntry& e : build) {
         ids.emplace_back(e.id);
     }

@@ -40,6 +40,7 @@ TEST(SummaryRows, MainViewRowsOfAGame) {
     auto info = parse(game);
     const std::vector<InfoRow> rows = mainViewRows(*info);
     std::vector<std::pair<std::string, std::string>> got;
+    got.reserve(rows.size());
     for (const auto& r : rows) {
         got.emplace_back(r.key, r.value);
     }
