@@ -114,7 +114,7 @@ ReplayFacts fromQuery(const QSqlQuery& q) {
     f.duplicateKey = q.value(19).toByteArray();
     f.parserVersion = q.value(20).toInt();
     f.fullRead = q.value(21).toInt() != 0;
-    f.updateSearchText();
+    f.updateSearchText(chat, kRecord);
     return f;
 }
 
@@ -237,6 +237,7 @@ QHash<QString, Catalogue::Stamp> Catalogue::stamps() const {
 
 QVector<ReplayFacts> Catalogue::all() const {
     QVector<ReplayFacts> rows;
+    rows.reserve(count());
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.setForwardOnly(true);
     if (q.exec(QStringLiteral("SELECT %1 FROM replays ORDER BY path").arg(QLatin1String(kColumns)))) {

@@ -102,12 +102,48 @@ QString ReplayFacts::winnerText() const {
 }
 
 void ReplayFacts::updateSearchText() {
-    QStringList parts{mapName, gameName};
+    updateSearchText(chat.join(QLatin1Char('\n')), QLatin1Char('\n'));
+}
+
+void ReplayFacts::updateSearchText(QStringView joinedChat, QChar chatSeparator) {
+    // Built once per row for every row a list loads: one allocation, and lower case without Qt's
+    // full case mapping for the (usual) text that is ASCII only.
+    qsizetype length = mapName.size() + gameName.size() + joinedChat.size() + 2;
     for (const PlayerFacts& p : players) {
-        parts << p.name << p.heroes;
+        length += p.name.size() + 1;
+        for (const QString& h : p.heroes) {
+            length += h.size() + 1;
+        }
     }
-    parts << chat;
-    searchText = parts.join(QLatin1Char('\n')).toLower();
+    QString text;
+    text.reserve(length);
+    text += mapName;
+    text += u'\n';
+    text += gameName;
+    for (const PlayerFacts& p : players) {
+        text += u'\n';
+        text += p.name;
+        for (const QString& h : p.heroes) {
+            text += u'\n';
+            text += h;
+        }
+    }
+    if (!joinedChat.isEmpty()) {
+        text += u'\n';
+        text += joinedChat;
+    }
+    bool ascii = true;
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            ascii = false;
+        } else if (u >= u'A' && u <= u'Z') {
+            c = QChar(static_cast<char16_t>(u + 32));
+        } else if (c == chatSeparator) {
+            c = u'\n';
+        }
+    }
+    searchText = ascii ? std::move(text) : text.toLower();
 }
 
 bool fileStamp(const QString& path, qint64& size, qint64& modified) {

@@ -70,6 +70,8 @@ struct ReplayFacts {
     // name, chat. Filled by fillFacts and when rows are loaded; not stored.
     QString searchText;
     void updateSearchText();
+    // The same from the chat texts joined by chatSeparator (as a row stores them).
+    void updateSearchText(QStringView joinedChat, QChar chatSeparator);
 };
 
 // The size (bytes) and modification time (ms since the epoch) of the file at path; false when it

@@ -195,3 +195,32 @@ TEST(Duplicates, OneGameSavedByTwoPlayers) {
     EXPECT_EQ(library::withoutDuplicates(facts, {1, 0, 2, 3}), (QVector<int>{0, 2, 3}));
     EXPECT_EQ(library::withoutDuplicates(facts, {0, 1}), (QVector<int>{0}));
 }
+
+TEST(SearchText, LowerCaseOfEveryFreeWordFieldWhateverTheScript) {
+    library::ReplayFacts f;
+    f.mapName = "Twisted Meadows";
+    f.gameName = "GG NO RE";
+    library::PlayerFacts p;
+    p.name = "Ärger";
+    p.heroes = {"Far Seer", "Tauren Chieftain"};
+    f.players = {p};
+    for (const QStringList& chat :
+         {QStringList{"Hello WORLD", "need to PEE"}, QStringList{"Привет МИР", "Ok"}}) {
+        f.chat = chat;
+        f.updateSearchText();
+        const QString joined = f.searchText;
+        for (const char* word : {"twisted meadows", "gg no re", "ärger", "far seer", "tauren chieftain"}) {
+            EXPECT_TRUE(joined.contains(QString::fromUtf8(word))) << word;
+        }
+        for (const QString& line : chat) {
+            EXPECT_TRUE(joined.contains(line.toLower())) << line.toStdString();
+        }
+        EXPECT_EQ(joined, joined.toLower());
+        // A row loaded from the catalogue gives its chat joined by another separator: the same text.
+        const QChar separator(0x1E);
+        f.searchText.clear();
+        f.updateSearchText(chat.join(separator), separator);
+        EXPECT_EQ(f.searchText, joined);
+        EXPECT_FALSE(f.searchText.contains(separator));
+    }
+}

@@ -98,7 +98,7 @@ TEST_F(RenameTest, AnEmptyMatchupFilesIntoTheCategoryFolder) {
     game.slots.clear();
     for (uint8_t id = 1; id <= 8; ++id) {
         if (id > 1) {
-            game.others.push_back({id, "P" + std::to_string(id), {0}});
+            game.others.push_back({id, std::string("P").append(std::to_string(id)), {0}});
         }
         game.slots.push_back(
             {id, 2, 0, static_cast<uint8_t>(id == 8 ? 1 : 0), static_cast<uint8_t>(id - 1), 1, 1, 100});
