@@ -31,6 +31,8 @@ public:
         return *m_pos++;
     }
     uint8_t peek() const { return has(1) ? *m_pos : 0; }
+    // The next n bytes without moving, or null when fewer are left: a look at a fixed-size header.
+    const uint8_t* look(size_t n) const { return has(n) ? m_pos : nullptr; }
     uint16_t u16() {
         if (!need(2)) {
             return 0;

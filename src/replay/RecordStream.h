@@ -166,6 +166,18 @@ template <typename Sink>
 void walkRecords(ByteReader stream, const ActionTable& table, int maxPlayerId, Sink& sink,
                  int32_t& irregularBlocks) {
     while (!stream.atEnd()) {
+        // Most records are a time slot without commands or a checksum after a slot: read in place.
+        if (const uint8_t* h = stream.look(kTimeSlotHeader)) {
+            if ((h[0] == +RecordId::TimeSlot || h[0] == +RecordId::TimeSlotOld) && h[1] == 2 && h[2] == 0) {
+                sink.clock(static_cast<uint16_t>(h[3] | h[4] << 8));
+                stream.skip(kTimeSlotHeader);
+                continue;
+            }
+            if (h[0] == +RecordId::Checksum && stream.has(2 + size_t{h[1]})) {
+                stream.skip(2 + size_t{h[1]});
+                continue;
+            }
+        }
         const size_t length = recordLength(stream);
         if (length == 0) {
             return;
