@@ -1,5 +1,7 @@
 #include "FolderTreeModel.h"
 
+#include "EntryName.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -113,30 +115,35 @@ QModelIndex FolderTreeModel::indexOf(Node* node) const {
     return createIndex(rowOf(node), 0, node);
 }
 
-QModelIndex FolderTreeModel::index(const QString& path) {
+FolderTreeModel::Node* FolderTreeModel::find(const QString& path, bool read) {
     const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const QString& root = m_root->name;
     if (clean == root) {
-        return indexOf(m_root.get());
+        return m_root.get();
     }
     const QString prefix = root.endsWith(u'/') ? root : root + u'/';
     if (!clean.startsWith(prefix)) {
-        return {};
+        return nullptr;
     }
     Node* node = m_root.get();
     for (const QString& name : clean.mid(prefix.size()).split(u'/', Qt::SkipEmptyParts)) {
         Node* child = childNamed(node, name);
-        if (!child && (!node->listed || QFileInfo(pathOf(node) + u'/' + name).isDir())) {
+        if (!child && read && (!node->listed || QFileInfo(pathOf(node) + u'/' + name).isDir())) {
             // Not read yet, or made since the folder was read and before its change is reported.
             list(node);
             child = childNamed(node, name);
         }
         if (!child) {
-            return {};
+            return nullptr;
         }
         node = child;
     }
-    return indexOf(node);
+    return node;
+}
+
+QModelIndex FolderTreeModel::index(const QString& path) {
+    Node* node = find(path, true);
+    return node ? indexOf(node) : QModelIndex();
 }
 
 FolderTreeModel::Node* FolderTreeModel::childNamed(const Node* node, const QString& name) {
@@ -243,14 +250,12 @@ bool FolderTreeModel::setData(const QModelIndex& index, const QVariant& value, i
         return true;
     }
     const QString folder = pathOf(node->parent);
-    const QDir dir(folder);
-    if (newName.isEmpty() || newName.contains(u'/') || newName == QLatin1String(".") ||
-        newName == QLatin1String("..") || QFileInfo::exists(dir.filePath(newName))) {
+    if (!ui::isFreeEntryName(QDir(folder), newName)) {
         return false;
     }
-    unwatch(node); // by the old paths; watched again by the new ones
+    setWatched(node, false); // by the old paths; watched again by the new ones
     if (!QDir(folder).rename(oldName, newName)) {
-        watch(node);
+        setWatched(node, true);
         return false;
     }
     Node* up = node->parent;
@@ -274,7 +279,7 @@ bool FolderTreeModel::setData(const QModelIndex& index, const QVariant& value, i
     }
     const QModelIndex renamed = createIndex(to, 0, node);
     Q_EMIT dataChanged(renamed, renamed);
-    watch(node);
+    setWatched(node, true);
     Q_EMIT fileRenamed(folder, oldName, newName);
     return true;
 }
@@ -300,7 +305,7 @@ void FolderTreeModel::list(Node* node) {
     for (int row = static_cast<int>(node->children.size()) - 1; row >= 0; --row) {
         Node* child = node->children[row].get();
         if (!present.contains(child->name)) {
-            unwatch(child);
+            setWatched(child, false);
             beginRemoveRows(parentIndex, row, row);
             node->children.erase(node->children.begin() + row);
             endRemoveRows();
@@ -314,25 +319,24 @@ void FolderTreeModel::list(Node* node) {
         std::remove_if(names.begin(), names.end(), [&known](const QString& n) { return known.contains(n); }),
         names.end());
     std::sort(names.begin(), names.end(), naturalLess);
+    const auto newChild = [node](const QString& name) {
+        auto child = std::make_unique<Node>();
+        child->name = name;
+        child->parent = node;
+        return child;
+    };
     if (node->children.empty() && !names.isEmpty()) {
         // The first reading: all rows at once.
         beginInsertRows(parentIndex, 0, static_cast<int>(names.size()) - 1);
         for (const QString& name : names) {
-            auto child = std::make_unique<Node>();
-            child->name = name;
-            child->parent = node;
-            node->children.push_back(std::move(child));
+            node->children.push_back(newChild(name));
         }
         endInsertRows();
     } else {
         for (const QString& name : names) {
-            const auto at = insertionPoint(node, name);
-            const int row = static_cast<int>(at - node->children.begin());
+            const int row = static_cast<int>(insertionPoint(node, name) - node->children.begin());
             beginInsertRows(parentIndex, row, row);
-            auto child = std::make_unique<Node>();
-            child->name = name;
-            child->parent = node;
-            node->children.insert(node->children.begin() + row, std::move(child));
+            node->children.insert(node->children.begin() + row, newChild(name));
             endInsertRows();
         }
     }
@@ -342,23 +346,17 @@ void FolderTreeModel::list(Node* node) {
     node->listed = true;
 }
 
-void FolderTreeModel::watch(Node* node) {
+void FolderTreeModel::setWatched(Node* node, bool watched) {
     if (!node->listed) {
         return;
     }
-    m_watcher->addPath(pathOf(node));
-    for (const auto& child : node->children) {
-        watch(child.get());
+    if (watched) {
+        m_watcher->addPath(pathOf(node));
+    } else {
+        m_watcher->removePath(pathOf(node));
     }
-}
-
-void FolderTreeModel::unwatch(Node* node) {
-    if (!node->listed) {
-        return;
-    }
-    m_watcher->removePath(pathOf(node));
     for (const auto& child : node->children) {
-        unwatch(child.get());
+        setWatched(child.get(), watched);
     }
 }
 
@@ -366,20 +364,7 @@ void FolderTreeModel::relistChanged() {
     const QSet<QString> changed = std::exchange(m_changedFolders, {});
     for (const QString& path : changed) {
         // Only folders already read are read again; a folder that went is dropped by its parent's.
-        Node* node = m_root.get();
-        const QString& root = m_root->name;
-        const QString prefix = root.endsWith(u'/') ? root : root + u'/';
-        if (path != root) {
-            if (!path.startsWith(prefix)) {
-                continue;
-            }
-            for (const QString& name : path.mid(prefix.size()).split(u'/', Qt::SkipEmptyParts)) {
-                node = childNamed(node, name);
-                if (!node) {
-                    break;
-                }
-            }
-        }
+        Node* node = find(path, false);
         if (node && node->listed) {
             list(node);
         }

@@ -64,9 +64,10 @@ private:
     int rowOf(const Node* node) const;
     // Reads a folder's subfolders for the first time, or again: rows come and go to match.
     void list(Node* node);
-    // The watch of a folder read and of every folder read below it.
-    void watch(Node* node);
-    void unwatch(Node* node);
+    // The node of a folder at or below the root, or null; with read, its parents are read on the way.
+    Node* find(const QString& path, bool read);
+    // The watch of a folder read and of every folder read below it, on or off.
+    void setWatched(Node* node, bool watched);
     // The changed folders' subfolders are read again.
     void relistChanged();
     std::vector<std::unique_ptr<Node>>::iterator insertionPoint(Node* parent, const QString& name);

@@ -3,6 +3,7 @@
 // bar), and a watcher that starts the scan again when a library folder changes.
 #include "BackgroundScan.h"
 #include "Catalogue.h"
+#include "EntryName.h"
 #include "LibraryBar.h"
 #include "ReplayListModel.h"
 #include "SettingsStore.h"
@@ -180,9 +181,9 @@ void TFormMain::showListedFile(const QString& path) {
 
 void TFormMain::renameListedFile(const QString& path, const QString& newName) {
     const QString name = newName.trimmed();
-    const QString target = QFileInfo(path).dir().filePath(name);
-    if (name.isEmpty() || name.contains(u'/') || name == QLatin1String(".") || name == QLatin1String("..") ||
-        QFileInfo::exists(target) || !QFile::rename(path, target)) {
+    const QDir folder = QFileInfo(path).dir();
+    const QString target = folder.filePath(name);
+    if (!ui::isFreeEntryName(folder, name) || !QFile::rename(path, target)) {
         setStatusText(QStringLiteral(" Could not rename %1 to %2").arg(QFileInfo(path).fileName(), name));
         return;
     }

@@ -2,6 +2,7 @@
 // watched, shown in the file manager, renamed in place (never over another file), moved to the
 // desktop's trash, copied to the clipboard as URLs or paths, and filed; folders are opened, made,
 // renamed and moved to the trash. Every action leaves the list, the summary and the tree consistent.
+#include "EntryName.h"
 #include "FolderTreeModel.h"
 #include "ReplayListModel.h"
 #include "Wc3Main.h"
@@ -290,8 +291,7 @@ private:
         }
         name = ask.textValue().trimmed();
         const QString path = QDir(parent).filePath(name);
-        if (name.isEmpty() || name.contains(u'/') || name == QLatin1String(".") ||
-            name == QLatin1String("..") || QFileInfo::exists(path) || !QDir(parent).mkdir(name)) {
+        if (!ui::isFreeEntryName(QDir(parent), name) || !QDir(parent).mkdir(name)) {
             report(QStringLiteral("Could not make the folder "), {name});
             return;
         }
